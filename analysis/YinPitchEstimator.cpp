@@ -1,0 +1,155 @@
+#include "YinPitchEstimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double shortestPeriodDivisor = 1300.0;
+    constexpr double longestPeriodDivisor = 55.0;
+    constexpr float curvatureGuard = 1.0e-6f;
+    constexpr float refinementFactor = 0.5f;
+}
+
+YinPitchEstimator::PeriodRange YinPitchEstimator::periodRangeFor (double sampleRate) noexcept
+{
+    // Beyond this rate minTau passes the cap, and below 110 Hz maxTau is
+    // under 2: neither leaves a period to try. Testing the rate first also
+    // keeps NaN and huge values away from the integer conversions.
+    constexpr double highestUsableRate = shortestPeriodDivisor * (periodCap + 1);
+
+    if (! (sampleRate > 0.0 && sampleRate < highestUsableRate))
+        return {};
+
+    PeriodRange range;
+    range.minTau = std::max (2, (int) (sampleRate / shortestPeriodDivisor));
+    range.maxTau = std::min ((int) (sampleRate / longestPeriodDivisor), periodCap);
+
+    if (! range.isValid())
+        return {};
+
+    return range;
+}
+
+float YinPitchEstimator::windowRms (const float* window) noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < windowLength; ++i)
+    {
+        const float square = window[i] * window[i];
+        sum += square;
+    }
+
+    return (float) std::sqrt (sum / windowLength);
+}
+
+void YinPitchEstimator::computeDifference (const float* window, int maxTau, float* d) noexcept
+{
+    const int pairs = windowLength - maxTau;
+    d[0] = 0.0f;
+
+    for (int tau = 1; tau <= maxTau; ++tau)
+    {
+        double sum = 0.0;
+
+        for (int j = 0; j < pairs; ++j)
+        {
+            const float delta = window[j] - window[j + tau];
+            const float square = delta * delta;
+            sum += square;
+        }
+
+        d[tau] = (float) sum;
+    }
+}
+
+void YinPitchEstimator::normaliseDifference (const float* d, int maxTau, float* c) noexcept
+{
+    c[0] = 1.0f;
+    double runningSum = 0.0;
+
+    for (int tau = 1; tau <= maxTau; ++tau)
+    {
+        runningSum += d[tau];
+        const float weighted = (float) tau * d[tau];
+        c[tau] = runningSum > 0.0 ? (float) (weighted / runningSum) : 1.0f;
+    }
+}
+
+int YinPitchEstimator::choosePeriod (const float* c, PeriodRange range) noexcept
+{
+    for (int tau = range.minTau; tau <= range.maxTau; ++tau)
+    {
+        if (c[tau] < absoluteThreshold)
+        {
+            while (tau + 1 <= range.maxTau && c[tau + 1] < c[tau])
+                ++tau;
+
+            return tau;
+        }
+    }
+
+    int best = range.minTau;
+
+    for (int tau = range.minTau + 1; tau <= range.maxTau; ++tau)
+        if (c[tau] < c[best])
+            best = tau;
+
+    // Written so that a NaN minimum is rejected as well.
+    return c[best] <= rejectionLevel ? best : 0;
+}
+
+float YinPitchEstimator::refinePeriod (const float* c, int period, PeriodRange range) noexcept
+{
+    auto refined = (float) period;
+
+    if (range.minTau < period && period < range.maxTau)
+    {
+        const float s0 = c[period - 1];
+        const float s1 = c[period];
+        const float s2 = c[period + 1];
+        const float den = (s0 - 2.0f * s1) + s2;
+
+        if (std::abs (den) > curvatureGuard)
+            refined = (float) period + refinementFactor * (s0 - s2) / den;
+    }
+
+    return refined;
+}
+
+float YinPitchEstimator::estimate (const float* window, double sampleRate) noexcept
+{
+    const float rms = windowRms (window);
+
+    if (rms < silenceGate)
+        return 0.0f;
+
+    // A sample that is not finite makes the RMS infinite or NaN, and one far
+    // beyond any audio level would overflow the sums below: neither window
+    // has a usable period. Written so that NaN is caught as well.
+    if (! (rms <= loudnessCeiling))
+        return 0.0f;
+
+    const auto range = periodRangeFor (sampleRate);
+
+    if (! range.isValid())
+        return 0.0f;
+
+    std::fill (difference.begin(), difference.end(), 0.0f);
+    std::fill (normalised.begin(), normalised.end(), 1.0f);
+
+    computeDifference (window, range.maxTau, difference.data());
+    normaliseDifference (difference.data(), range.maxTau, normalised.data());
+
+    const int period = choosePeriod (normalised.data(), range);
+
+    if (period == 0)
+        return 0.0f;
+
+    const float frequency = (float) sampleRate / refinePeriod (normalised.data(), period, range);
+
+    // Sums that overflowed single precision can still slip through as an
+    // infinite or NaN period; they must never reach the note arithmetic.
+    return std::isfinite (frequency) && frequency > 0.0f ? frequency : 0.0f;
+}

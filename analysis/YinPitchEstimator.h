@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+
+/** The YIN fundamental-frequency estimator over one 4096-sample window.
+
+    Plain C++ without JUCE. The two working arrays are held inside the object,
+    sized for the longest period ever tried, so an estimate never allocates
+    and can run on the audio thread.
+*/
+class YinPitchEstimator
+{
+public:
+    static constexpr int windowLength = 4096;
+
+    /** The longest period ever tried, in samples. */
+    static constexpr int periodCap = 2048;
+
+    /** A window whose RMS is strictly below this is silence. */
+    static constexpr float silenceGate = 0.0012f;
+
+    /** A window whose RMS is above this is not audio: its single-precision
+        sums in the difference function could overflow.
+    */
+    static constexpr float loudnessCeiling = 1.0e15f;
+
+    /** The first normalised difference strictly below this starts the walk. */
+    static constexpr float absoluteThreshold = 0.14f;
+
+    /** A fallback minimum strictly above this means no pitch. */
+    static constexpr float rejectionLevel = 0.26f;
+
+    /** The candidate periods for one sample rate. */
+    struct PeriodRange
+    {
+        int minTau = 0;
+        int maxTau = 0;
+
+        /** False for sample rates so low or so high (or not finite) that no
+            period fits between the two ends.
+        */
+        bool isValid() const noexcept   { return minTau >= 2 && minTau <= maxTau; }
+    };
+
+    /** minTau = max (2, rate / 1300) and maxTau = min (rate / 55, 2048), both
+        truncated; an invalid range for rates where that leaves nothing.
+    */
+    static PeriodRange periodRangeFor (double sampleRate) noexcept;
+
+    /** RMS of the window: single-precision squares summed in double. */
+    static float windowRms (const float* window) noexcept;
+
+    /** The straightforward difference function: for every lag 1..maxTau, the
+        sum of squared differences over the first 4096 - maxTau samples.
+        d[0] is set to 0.
+    */
+    static void computeDifference (const float* window, int maxTau, float* difference) noexcept;
+
+    /** Cumulative-mean-normalised difference, c[0] = 1. */
+    static void normaliseDifference (const float* difference, int maxTau, float* normalised) noexcept;
+
+    /** The chosen integer period, or 0 when the curve has no acceptable dip:
+        the absolute threshold with a walk down to the local minimum, else the
+        first global minimum if it is not above the rejection level.
+    */
+    static int choosePeriod (const float* normalised, PeriodRange range) noexcept;
+
+    /** Parabolic refinement of a period chosen inside the range. */
+    static float refinePeriod (const float* normalised, int period, PeriodRange range) noexcept;
+
+    /** The fundamental frequency of the window in hertz, or 0 for silence, no
+        acceptable period, an unusable sample rate or a window that holds
+        values that are not finite.
+
+        @param window      4096 samples, the oldest first
+        @param sampleRate  the rate the window was captured at
+    */
+    float estimate (const float* window, double sampleRate) noexcept;
+
+private:
+    std::array<float, periodCap + 1> difference {};
+    std::array<float, periodCap + 1> normalised {};
+};

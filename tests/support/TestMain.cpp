@@ -1,0 +1,12 @@
+// One JUCE initialiser for the whole run, so that components, fonts and the
+// message manager work in every test without a window on screen.
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Configures and builds Orvanta into a build folder (default: build/).
+#   tools/build.sh [BUILD_DIR] [extra cmake -D options...]
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${1:-$root/build}"
+shift || true
+
+launcher=()
+if command -v ccache > /dev/null; then
+    # Lets separate build folders of the same tree share compiled JUCE modules.
+    export CCACHE_BASEDIR="$root"
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+generator=()
+if command -v ninja > /dev/null && [ ! -f "$build_dir/Makefile" ]; then
+    generator=(-G Ninja)
+fi
+
+cmake -S "$root" -B "$build_dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
