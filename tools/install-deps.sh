@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     jackd2 jack-tools
+    libclang-rt-19-dev
 )
 
 if [ "${1:-}" = "--list" ]; then

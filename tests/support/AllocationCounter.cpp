@@ -4,6 +4,16 @@
 #include <malloc.h>
 #include <new>
 
+// AddressSanitizer and ThreadSanitizer bring allocators of their own, which
+// replacing malloc here would bypass and corrupt; there the counts come from
+// the sanitizer's allocation hooks instead.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 1
+#else
+ #define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 0
+#endif
+
+#if ! ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS
 // glibc's own entry points, which the replacements below forward to.
 extern "C"
 {
@@ -13,6 +23,8 @@ extern "C"
     void* __libc_memalign (std::size_t, std::size_t);
     void __libc_free (void*);
 }
+
+#endif
 
 namespace
 {
@@ -33,7 +45,23 @@ namespace
         if (counting && p != nullptr)
             ++frees;
     }
+}
 
+#if ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+    void onSanitizerMalloc (const volatile void*, std::size_t) noexcept  { noteAllocation(); }
+    void onSanitizerFree (const volatile void* p) noexcept                { noteFree (const_cast<void*> (p)); }
+
+    // Installed before main, so the first counter already sees everything.
+    [[maybe_unused]] const int sanitizerHooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
+}
+#else
+namespace
+{
     void* allocateOrThrow (std::size_t size)
     {
         noteAllocation();
@@ -93,6 +121,7 @@ void operator delete (void* p, std::align_val_t) noexcept               { noteFr
 void operator delete[] (void* p, std::align_val_t) noexcept             { noteFree (p); __libc_free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { noteFree (p); __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { noteFree (p); __libc_free (p); }
+#endif
 
 //==============================================================================
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept

@@ -1,0 +1,138 @@
+// The two threads of the running tuner at once: an audio thread in
+// processBlock, and the message thread doing everything it does while audio
+// runs (reading the reading, saving and restoring the state, refreshing and
+// painting the editor, dragging its controls). Under ThreadSanitizer this is
+// the test that must stay silent; in every build it checks what each side
+// sees.
+
+#include "ValidationSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+    /** Presses, drags and releases the mouse over a component, as a user's
+        hand does, calling its handlers directly so no window is needed.
+    */
+    void dragOver (juce::Component& target, float fromY, float toY, int steps)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto x = (float) target.getWidth() * 0.5f;
+        const auto start = juce::Point<float> (x, fromY);
+        const auto downTime = juce::Time::getCurrentTime();
+
+        auto eventAt = [&] (juce::Point<float> position, bool dragged)
+        {
+            return juce::MouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                     juce::MouseInputSource::defaultTiltY, &target, &target, juce::Time::getCurrentTime(),
+                                     start, downTime, 1, dragged);
+        };
+
+        target.mouseDown (eventAt (start, false));
+
+        for (int i = 1; i <= steps; ++i)
+            target.mouseDrag (eventAt ({ x, fromY + (toY - fromY) * (float) i / (float) steps }, true));
+
+        target.mouseUp (eventAt ({ x, toY }, true));
+    }
+
+    void dragEveryChild (juce::Component& parent, std::mt19937& random)
+    {
+        std::uniform_real_distribution<float> distance (-120.0f, 120.0f);
+
+        for (auto* child : parent.getChildren())
+        {
+            const auto fromY = (float) child->getHeight() * 0.5f;
+            dragOver (*child, fromY, fromY + distance (random), 6);
+            dragEveryChild (*child, random);
+        }
+    }
+
+    bool isWholeReference (float hz)
+    {
+        return hz >= 410.0f && hz <= 480.0f && hz == std::floor (hz);
+    }
+}
+
+TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
+{
+    QuillmarkAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+
+    const auto tone = Signals::sine (Validation::frequencyOfNote (69), 48000.0, 48000);
+    const auto noise = Signals::whiteNoise (48000, 0.4f, 9);
+
+    // Tone with noise and NaN bursts, so the audio thread publishes with and
+    // without pitch, and drops its history, all the time.
+    Validation::AudioThread audio (processor, 2, 128, [&] (juce::AudioBuffer<float>& b, long long index)
+    {
+        const auto offset = (size_t) ((index * 128) % (long long) (tone.size() - 128));
+        const auto phase = index % 200;
+        const auto& source = phase < 120 ? tone : noise;
+        b.copyFrom (0, 0, source.data() + offset, 128);
+        b.copyFrom (1, 0, noise.data() + offset, 128);
+
+        if (phase == 150)
+            b.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
+    });
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    auto* timer = dynamic_cast<juce::Timer*> (editor.get());
+
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> reference (400, 490);
+    int badReadings = 0, badReferences = 0, readingsWithPitch = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto reading = processor.getReading();
+            badReadings += Validation::readingInRange (reading) ? 0 : 1;
+            readingsWithPitch += reading.hasPitch ? 1 : 0;
+        }
+
+        if (timer != nullptr)
+            timer->timerCallback();
+
+        // State out and in again, with offered values some of them outside
+        // the range, as a host restoring an old session would.
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        badReferences += block.getSize() == 4 && isWholeReference (processor.referenceHz.load()) ? 0 : 1;
+
+        const float offered = (float) reference (random);
+        juce::MemoryBlock other;
+        juce::MemoryOutputStream (other, false).writeFloat (offered);
+        processor.setStateInformation (other.getData(), (int) other.getSize());
+
+        if (round % 3 == 0)
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        if (round % 10 == 0)
+        {
+            dragEveryChild (*editor, random);
+            badReferences += isWholeReference (processor.referenceHz.load()) ? 0 : 1;
+        }
+
+        if (round % 25 == 0)
+            editor->createComponentSnapshot (editor->getLocalBounds());
+
+        audio.waitForBlocks (2);
+    }
+
+    editor.reset();
+    audio.stop();
+
+    EXPECT_EQ (badReadings, 0);
+    EXPECT_EQ (badReferences, 0);
+    EXPECT_GT (readingsWithPitch, 0) << "the audio thread must have published pitches while being read";
+    EXPECT_EQ (audio.getBadReadings(), 0);
+    EXPECT_EQ (audio.getAlteredBlocks(), 0);
+    EXPECT_GE (audio.getBlocksProcessed(), 600);
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the unit, component and validation tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and with ThreadSanitizer, each in a build folder
+# of its own (JUCE's modules are compiled with the sanitizer too), and runs
+# them. Any report fails the run.
+#   tools/sanitize.sh [address] [thread]      (both when none is named)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
+
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+        address) option=ORVANTA_SANITIZE_ADDRESS; build_dir="$root/build-asan" ;;
+        thread)  option=ORVANTA_SANITIZE_THREAD;  build_dir="$root/build-tsan" ;;
+        *) echo "unknown sanitizer '$kind' (address or thread)" >&2; exit 2 ;;
+    esac
+
+    echo "== $kind sanitizer: building in $build_dir"
+    start=$(date +%s)
+    "$root/tools/build.sh" "$build_dir" "-D$option=ON" -DORVANTA_BUILD_BENCHMARKS=OFF
+    echo "== $kind sanitizer: built in $(( $(date +%s) - start )) s"
+
+    start=$(date +%s)
+    for binary in tests/OrvantaTests tests/validation/OrvantaValidationTests; do
+        echo "== $kind sanitizer: $binary"
+        (cd "$build_dir" && "./$binary" --gtest_brief=1)
+    done
+    echo "== $kind sanitizer: tests ran in $(( $(date +%s) - start )) s"
+done
