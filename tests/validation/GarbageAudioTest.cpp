@@ -36,7 +36,7 @@ namespace
         { "alternating infinities",   5000, [] (int i, double) { return i % 2 == 0 ? inf : -inf; } },
         { "denormals",                9000, [] (int i, double) { return (i % 3 - 1) * 1.0e-40f; } },
         { "square of +-1e30",         9000, [] (int i, double r) { return square (100.0, i, r, 1.0e30f); } },
-        { "random +-1e30",            9000, [] (int i, double) { return (i * 2654435761u) % 3 == 0 ? 1.0e30f : -1.0e30f; } },
+        { "random +-1e30",            9000, [] (int i, double) { return ((unsigned) i * 2654435761u) % 3 == 0 ? 1.0e30f : -1.0e30f; } },
         { "largest floats",           5000, [] (int i, double) { return i % 2 == 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest(); } },
         { "full-scale square 100 Hz", 9000, [] (int i, double r) { return square (100.0, i, r, 1.0f); } },
         { "full-scale square 900 Hz", 9000, [] (int i, double r) { return square (900.0, i, r, 1.0f); } },

@@ -58,14 +58,14 @@ TEST (RealtimeSanitizerDeathTest, ReportsAnAllocationInsideTheRegion)
         void* p = std::malloc (32);
         asm volatile ("" : : "g" (p) : "memory");
         std::free (p);
-    }, "malloc");
+    }, "Real-time violation.*`malloc`");
 
     EXPECT_DEATH ({
         std::mutex m;
         ScopedRealtimeRegion region;
         m.lock();
         m.unlock();
-    }, "pthread_mutex_lock");
+    }, "Real-time violation.*`pthread_mutex_lock`");
 }
 
 TEST (RealtimeSanitizer, ProcessBlockMakesNoUnsafeCallAtAnyRate)
