@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <limits>
 
 namespace
@@ -86,6 +87,5 @@ TEST (GarbageAudio, NeverReachesAReadingAndTheToneIsReadAgainAfterwards)
         }
     }
 
-    RecordProperty ("audioBlocks", (int) blocks);
     std::cout << "[ figures  ] " << blocks << " audio blocks of " << blockSize << " samples" << std::endl;
 }

@@ -10,6 +10,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
 
@@ -126,4 +127,7 @@ TEST (GarbageState, AMillionRandomBlocksAlwaysLeaveAWholeReferenceInRange)
     EXPECT_GT (withNaN, 10000);
     EXPECT_GT (withInfinity, 10000);
     EXPECT_GT (shortBlocks, 100000);
+
+    std::cout << "[ figures  ] " << blocksToTry << " state blocks, " << withNaN << " starting with a NaN, "
+              << withInfinity << " with an infinity, " << shortBlocks << " shorter than four bytes" << std::endl;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -185,6 +186,8 @@ TEST (Validator, StateCallsFromASecondThreadWhileAudioRuns)
 //==============================================================================
 TEST (Validator, EveryRateAndBlockSizePassesAudioThroughAndReadsTheTone)
 {
+    long long blocks = 0;
+
     for (const auto& layout : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() })
     {
         for (double rate : allRates)
@@ -201,9 +204,12 @@ TEST (Validator, EveryRateAndBlockSizePassesAudioThroughAndReadsTheTone)
                 host.play (toneNoiseAndSilence (rate, 57), blockSize);
                 ASSERT_FALSE (testing::Test::HasFatalFailure());
                 Validation::expectNote (processor, 57);
+                blocks += host.blocksPlayed;
             }
         }
     }
+
+    std::cout << "[ figures  ] " << blocks << " audio blocks checked sample for sample" << std::endl;
 }
 
 TEST (Validator, BlocksLargerThanAnnouncedAreProcessedWhole)
