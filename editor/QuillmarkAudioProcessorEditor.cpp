@@ -1,17 +1,92 @@
 #include "QuillmarkAudioProcessorEditor.h"
 
+#include "EditorFonts.h"
+#include "EditorPalette.h"
+
 #include "../analysis/QuillmarkAudioProcessor.h"
+#include "../analysis/ReferencePitch.h"
 
 QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProcessor& p)
     : AudioProcessorEditor (p), tunerProcessor (p)
 {
-    setSize (440, 350);
+    setSize (editorWidth, editorHeight);
     setResizable (false, false);
+
+    // No callback is installed yet, so showing the processor's value stores nothing back.
+    referenceControl.setReference (tunerProcessor.referenceHz.load());
+    referenceControl.onReferenceChange = [this] (float newHz)
+    {
+        tunerProcessor.referenceHz.store (ReferencePitch::constrain (newHz));
+    };
+
+    referenceLabel.setText ("REFERENCE", juce::dontSendNotification);
+    referenceLabel.setColour (juce::Label::textColourId, EditorPalette::captionColour);
+    referenceLabel.setFont (EditorFonts::bold (11.0f));
+    referenceLabel.setJustificationType (juce::Justification::centredRight);
+
+    unitButton.setColour (juce::TextButton::buttonColourId, EditorPalette::controlFaceColour);
+    unitButton.setColour (juce::TextButton::buttonOnColourId, EditorPalette::controlFaceColour);
+    unitButton.setColour (juce::TextButton::textColourOffId, EditorPalette::titleColour);
+    unitButton.setColour (juce::TextButton::textColourOnId, EditorPalette::titleColour);
+    unitButton.setColour (juce::ComboBox::outlineColourId, EditorPalette::backgroundColour);
+    unitButton.onClick = [this] { toggleUnit(); };
+
+    addAndMakeVisible (referenceControl);
+    addAndMakeVisible (referenceLabel);
+    addAndMakeVisible (unitButton);
+
+    startTimer (33);
 }
 
 QuillmarkAudioProcessorEditor::~QuillmarkAudioProcessorEditor() = default;
 
+//==============================================================================
+void QuillmarkAudioProcessorEditor::resized()
+{
+    const auto inner = getLocalBounds().reduced (18);
+    auto row = inner.withTrimmedTop (inner.getHeight() - 43).reduced (12, 7);
+
+    unitButton.setBounds (row.removeFromLeft (juce::jmin (42, row.getWidth())));
+
+    auto group = row.removeFromRight (juce::jmin (176, row.getWidth()));
+    referenceLabel.setBounds (group.removeFromLeft (juce::jmin (94, group.getWidth())));
+    referenceControl.setBounds (group);
+}
+
+void QuillmarkAudioProcessorEditor::timerCallback()
+{
+    const auto snapshot = tunerProcessor.getReading();
+
+    if (snapshot.hasPitch)
+    {
+        holdLevel = 1.0f;
+        displayReading = snapshot;
+    }
+    else if (holdLevel > 0.0f)
+    {
+        // The last pitched reading stays on screen until the hold runs out.
+        holdLevel = juce::jmax (holdLevel - holdDecayPerTick, 0.0f);
+
+        if (holdLevel == 0.0f)
+            displayReading = snapshot;
+    }
+    else
+    {
+        displayReading = snapshot;
+    }
+
+    repaint();
+}
+
+void QuillmarkAudioProcessorEditor::toggleUnit()
+{
+    showHz = ! showHz;
+    unitButton.setButtonText (showHz ? "Hz" : "Ct");
+    repaint();
+}
+
+//==============================================================================
 void QuillmarkAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff090b0c));
+    g.fillAll (EditorPalette::backgroundColour);
 }
