@@ -136,6 +136,13 @@ TEST (DisplayPaint, InTuneLightsTheGlowAndTheRing)
     EXPECT_GT (inTuneImage.getPixelAt (linePoint.x, linePoint.y).getGreen(),
                idleImage.getPixelAt (linePoint.x, linePoint.y).getGreen() + 60);
     EXPECT_EQ (offImage.getPixelAt (linePoint.x, linePoint.y), idleImage.getPixelAt (linePoint.x, linePoint.y));
+
+    // The top of the ring, clear of a ball at 5 cents: half lit there, unlit at 12.
+    ShownEditor offBy5 (pitched (5.0f), 1.0f);
+    const juce::Point<int> ringTop { 220, 117 };
+    const auto idleRing = idleImage.getPixelAt (ringTop.x, ringTop.y);
+    EXPECT_GT (offBy5.image().getPixelAt (ringTop.x, ringTop.y).getGreen(), idleRing.getGreen() + 20);
+    EXPECT_EQ (offImage.getPixelAt (ringTop.x, ringTop.y), idleRing);
 }
 
 TEST (DisplayPaint, NothingOfTheReadingLeavesTheScreen)

@@ -3,6 +3,7 @@
 
 #include "../../analysis/QuillmarkAudioProcessor.h"
 #include "../../editor/EditorPalette.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
@@ -239,4 +240,30 @@ TEST (EditorShell, RenderWithTheControlDragged)
 
     EXPECT_TRUE (EditorTestSupport::writePng (image, EditorTestSupport::outputFolder ("editor")
                                                          .getChildFile ("reference-dragged.png")));
+}
+
+TEST (EditorShell, ATickAllocatesNothing)
+{
+    TunerFixture t;
+    t.play (440.0);
+
+    // Holding, fading and idle ticks alike only copy the reading.
+    std::size_t allocations = 0;
+    {
+        ScopedAllocationCounter counter;
+        t.tick();
+        allocations += counter.getAllocations();
+    }
+
+    t.silence();
+
+    for (int i = 0; i < 12; ++i)
+    {
+        ScopedAllocationCounter counter;
+        t.tick();
+        allocations += counter.getAllocations();
+    }
+
+    ASSERT_EQ (t.hold(), 0.0f);
+    EXPECT_EQ (allocations, 0u);
 }
