@@ -58,6 +58,7 @@ TEST (EditorShell, NewEditorShowsCentsWithNothingHeld)
     EXPECT_EQ (editor.getWidth(), 440);
     EXPECT_EQ (editor.getHeight(), 350);
     EXPECT_FALSE (editor.isResizable());
+    EXPECT_EQ (EditorStateProbe::timerInterval (editor), 33);
 
     EXPECT_EQ (EditorStateProbe::unitButton (editor).getButtonText(), "Ct");
     EXPECT_FALSE (EditorStateProbe::showHz (editor));

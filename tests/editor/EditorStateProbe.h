@@ -10,6 +10,7 @@ struct EditorStateProbe
     static const PitchReading& displayReading (const QuillmarkAudioProcessorEditor& e)  { return e.displayReading; }
     static float holdLevel (const QuillmarkAudioProcessorEditor& e)                    { return e.holdLevel; }
     static bool showHz (const QuillmarkAudioProcessorEditor& e)                        { return e.showHz; }
+    static int timerInterval (const QuillmarkAudioProcessorEditor& e)                  { return e.getTimerInterval(); }
 
     static ReferenceDragControl& referenceControl (QuillmarkAudioProcessorEditor& e)   { return e.referenceControl; }
     static juce::Label& referenceLabel (QuillmarkAudioProcessorEditor& e)              { return e.referenceLabel; }
