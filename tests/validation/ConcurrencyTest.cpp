@@ -7,6 +7,8 @@
 
 #include "ValidationSupport.h"
 
+#include "../../editor/QuillmarkAudioProcessorEditor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,16 +45,14 @@ namespace
         target.mouseUp (eventAt ({ x, toY }, true));
     }
 
-    void dragEveryChild (juce::Component& parent, std::mt19937& random)
+    /** The editor's reference control, found the way a user finds it: on screen. */
+    ReferenceDragControl* findReferenceControl (juce::Component& editor)
     {
-        std::uniform_real_distribution<float> distance (-120.0f, 120.0f);
+        for (auto* child : editor.getChildren())
+            if (auto* control = dynamic_cast<ReferenceDragControl*> (child))
+                return control;
 
-        for (auto* child : parent.getChildren())
-        {
-            const auto fromY = (float) child->getHeight() * 0.5f;
-            dragOver (*child, fromY, fromY + distance (random), 6);
-            dragEveryChild (*child, random);
-        }
+        return nullptr;
     }
 
     bool isWholeReference (float hz)
@@ -83,13 +83,16 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
             b.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
     });
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<QuillmarkAudioProcessorEditor*> (created.get());
     ASSERT_NE (editor, nullptr);
-    auto* timer = dynamic_cast<juce::Timer*> (editor.get());
+    auto* control = findReferenceControl (*editor);
+    ASSERT_NE (control, nullptr);
 
     std::mt19937 random (7);
     std::uniform_int_distribution<int> reference (400, 490);
-    int badReadings = 0, badReferences = 0, readingsWithPitch = 0;
+    std::uniform_real_distribution<float> distance (-120.0f, 120.0f);
+    int badReadings = 0, badReferences = 0, readingsWithPitch = 0, drags = 0, dragsFollowed = 0, dragsThatMoved = 0;
 
     for (int round = 0; round < 300; ++round)
     {
@@ -100,8 +103,7 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
             readingsWithPitch += reading.hasPitch ? 1 : 0;
         }
 
-        if (timer != nullptr)
-            timer->timerCallback();
+        editor->timerCallback();
 
         // State out and in again, with offered values some of them outside
         // the range, as a host restoring an old session would.
@@ -117,10 +119,19 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
         if (round % 3 == 0)
             processor.setStateInformation (block.getData(), (int) block.getSize());
 
+        // A drag that the control turns into a new reference for the
+        // processor, up or down by up to 30 Hz, while audio reads it.
         if (round % 10 == 0)
         {
-            dragEveryChild (*editor, random);
-            badReferences += isWholeReference (processor.referenceHz.load()) ? 0 : 1;
+            const auto referenceBeforeDrag = processor.referenceHz.load();
+            control->setReference (referenceBeforeDrag);
+            const auto fromY = (float) control->getHeight() * 0.5f;
+            dragOver (*control, fromY, fromY + distance (random), 6);
+            const auto referenceAfterDrag = processor.referenceHz.load();
+            badReferences += isWholeReference (referenceAfterDrag) ? 0 : 1;
+            dragsFollowed += referenceAfterDrag == control->getReference() ? 1 : 0;
+            dragsThatMoved += referenceAfterDrag != referenceBeforeDrag ? 1 : 0;
+            ++drags;
         }
 
         if (round % 25 == 0)
@@ -129,11 +140,13 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
         audio.waitForBlocks (2);
     }
 
-    editor.reset();
+    created.reset();
     audio.stop();
 
     EXPECT_EQ (badReadings, 0);
     EXPECT_EQ (badReferences, 0);
+    EXPECT_EQ (dragsFollowed, drags) << "every drag must reach the processor's reference";
+    EXPECT_GT (dragsThatMoved, drags / 2);
     EXPECT_GT (readingsWithPitch, 0) << "the audio thread must have published pitches while being read";
     EXPECT_EQ (audio.getBadReadings(), 0);
     EXPECT_EQ (audio.getAlteredBlocks(), 0);

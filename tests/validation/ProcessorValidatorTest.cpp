@@ -5,6 +5,8 @@
 
 #include "ValidationSupport.h"
 
+#include "../../editor/QuillmarkAudioProcessorEditor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -94,10 +96,12 @@ TEST (Validator, EditorOpensAndClosesTwiceWhileAudioRuns)
 
         audio.waitForBlocks (20);
 
-        // Whatever drives the editor's refresh gets a few turns while audio runs.
-        if (auto* timer = dynamic_cast<juce::Timer*> (editor))
-            for (int tick = 0; tick < 10; ++tick)
-                timer->timerCallback();
+        // The editor's refresh gets a few turns while audio runs.
+        auto* tuner = dynamic_cast<QuillmarkAudioProcessorEditor*> (editor);
+        ASSERT_NE (tuner, nullptr);
+
+        for (int tick = 0; tick < 10; ++tick)
+            tuner->timerCallback();
 
         const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
         EXPECT_EQ (snapshot.getWidth(), editor->getWidth());
