@@ -8,6 +8,7 @@
 #include "ValidationSupport.h"
 
 #include "../../editor/QuillmarkAudioProcessorEditor.h"
+#include "../editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,15 @@ namespace
     */
     void dragOver (juce::Component& target, float fromY, float toY, int steps)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto x = (float) target.getWidth() * 0.5f;
-        const auto start = juce::Point<float> (x, fromY);
-        const auto downTime = juce::Time::getCurrentTime();
+        const juce::Point<float> start (x, fromY);
 
-        auto eventAt = [&] (juce::Point<float> position, bool dragged)
-        {
-            return juce::MouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                     juce::MouseInputSource::defaultTiltY, &target, &target, juce::Time::getCurrentTime(),
-                                     start, downTime, 1, dragged);
-        };
-
-        target.mouseDown (eventAt (start, false));
+        target.mouseDown (EditorTestSupport::mouseEvent (target, start, start));
 
         for (int i = 1; i <= steps; ++i)
-            target.mouseDrag (eventAt ({ x, fromY + (toY - fromY) * (float) i / (float) steps }, true));
+            target.mouseDrag (EditorTestSupport::mouseEvent (target, { x, fromY + (toY - fromY) * (float) i / (float) steps }, start));
 
-        target.mouseUp (eventAt ({ x, toY }, true));
+        target.mouseUp (EditorTestSupport::mouseEvent (target, { x, toY }, start));
     }
 
     /** The editor's reference control, found the way a user finds it: on screen. */
