@@ -13,6 +13,8 @@ kinds=("$@")
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# Headless: an empty DISPLAY would send JUCE to ":0" and any X server there.
+export DISPLAY=:65535
 
 for kind in "${kinds[@]}"; do
     case "$kind" in

@@ -9,3 +9,10 @@ build_dir="$root/build"
 "$root/tools/build.sh" "$build_dir"
 
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600
+
+# The unit, component and validation tests again under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, each built in its own
+# folder. ORVANTA_SKIP_SANITIZERS=1 leaves them out of a quick local run.
+if [ "${ORVANTA_SKIP_SANITIZERS:-0}" != "1" ]; then
+    "$root/tools/sanitize.sh"
+fi
