@@ -76,13 +76,8 @@ TEST (Validator, EditorOpensAndClosesTwiceWhileAudioRuns)
 {
     QuillmarkAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    const auto tone = Signals::sine (Validation::frequencyOfNote (64), 48000.0, 48000);
-
-    Validation::AudioThread audio (processor, 1, 256, [&] (juce::AudioBuffer<float>& b, long long index)
-    {
-        const auto offset = (size_t) ((index * 256) % (long long) (tone.size() - 256));
-        b.copyFrom (0, 0, tone.data() + offset, 256);
-    });
+    Validation::AudioThread audio (processor, 1, 256,
+                                   Validation::looped (Signals::sine (Validation::frequencyOfNote (64), 48000.0, 48000)));
 
     for (int round = 0; round < 2; ++round)
     {
@@ -144,13 +139,8 @@ TEST (Validator, StateCallsFromASecondThreadWhileAudioRuns)
 {
     QuillmarkAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);
-    const auto tone = Signals::sine (Validation::frequencyOfNote (57), 44100.0, 44100);
-
-    Validation::AudioThread audio (processor, 1, 512, [&] (juce::AudioBuffer<float>& b, long long index)
-    {
-        const auto offset = (size_t) ((index * 512) % (long long) (tone.size() - 512));
-        b.copyFrom (0, 0, tone.data() + offset, 512);
-    });
+    Validation::AudioThread audio (processor, 1, 512,
+                                   Validation::looped (Signals::sine (Validation::frequencyOfNote (57), 44100.0, 44100)));
 
     std::atomic<int> badRoundTrips { 0 }, roundTrips { 0 };
 

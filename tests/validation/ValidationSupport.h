@@ -148,6 +148,17 @@ namespace Validation
         return 440.0 * std::pow (2.0, (note - 69) / 12.0);
     }
 
+    /** A fill for AudioThread that plays the samples in a loop, block after block. */
+    inline AudioThread::Fill looped (std::vector<float> samples)
+    {
+        return [samples = std::move (samples)] (juce::AudioBuffer<float>& b, long long index)
+        {
+            const auto blockSize = b.getNumSamples();
+            const auto offset = (size_t) ((index * blockSize) % (long long) (samples.size() - (size_t) blockSize));
+            b.copyFrom (0, 0, samples.data() + offset, blockSize);
+        };
+    }
+
     //==============================================================================
     /** Plays a signal through a processor the way a host does and checks every
         block on the way: every channel leaves exactly as it came, and every
