@@ -11,7 +11,12 @@ juce::PropertiesFile::Options makeOptions (const juce::String& applicationName)
     options.osxLibrarySubFolder = "Application Support";
     options.storageFormat       = juce::PropertiesFile::storeAsXML;
    #if JUCE_LINUX || JUCE_BSD
-    options.folderName          = "~/.config";
+    // An absolute folder, since PropertiesFile would otherwise put the file
+    // straight into the folder it is given; the user's data then lives in a
+    // folder of its own, ~/.config/<name>/<name>.settings.
+    options.folderName          = juce::File ("~/.config").getChildFile (applicationName).getFullPathName();
+   #else
+    options.folderName          = applicationName;
    #endif
     return options;
 }
@@ -53,8 +58,9 @@ bool isRestorableStateText (const juce::String& text)
 
 static bool isStoredBool (const juce::String& text)
 {
-    const auto t = text.trim();
-    return t == "0" || t == "1" || t.equalsIgnoreCase ("true") || t.equalsIgnoreCase ("false");
+    // What PropertySet writes for a bool. PropertySet::getBoolValue reads only
+    // numbers, so "true" would come back as false and unmute the input.
+    return text == "0" || text == "1";
 }
 
 bool discardUnreadableValues (juce::PropertySet& settings)

@@ -30,9 +30,9 @@ namespace TunerSettings
     bool isRestorableStateText (const juce::String& text);
 
     /** Removes "filterState" when it is not restorable, and "shouldMuteInput"
-        when it is not a boolean the wrapper wrote, so that the input starts
-        muted rather than live after a damaged value. Returns true if anything
-        was removed.
+        when it is not the "0" or "1" the wrapper writes, so that the input
+        starts muted rather than live after a damaged value. Returns true if
+        anything was removed.
     */
     bool discardUnreadableValues (juce::PropertySet& settings);
 

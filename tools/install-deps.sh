@@ -13,7 +13,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     jackd2 jack-tools
-    python3 x11-utils
+    python3
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -23,6 +23,16 @@ namespace
         }
 
         void TearDown() override   { holder = nullptr; }
+
+        /** Sets the holder's mute and delivers the change now: Value listeners
+            otherwise hear of it on a later turn of the message loop.
+        */
+        void setMuted (bool shouldMute)
+        {
+            auto& muted = holder->getMuteInputValue();
+            muted.setValue (shouldMute);
+            muted.getValueSource().sendChangeMessage (true);
+        }
     };
 
     template <typename ComponentType>
@@ -83,12 +93,12 @@ TEST_F (HolderFixture, FirstStartMutesTheInputAndShowsTheNotice)
     EXPECT_EQ (content.getEditor()->getBounds(), juce::Rectangle<int> (0, InputMutedNotice::height, 440, 350));
 
     // Unmuting takes the strip away at once, and muting brings it back.
-    holder->getMuteInputValue().setValue (false);
+    setMuted (false);
     EXPECT_FALSE (content.isNoticeShown());
     EXPECT_EQ (content.getLocalBounds(), juce::Rectangle<int> (440, 350));
     EXPECT_EQ (content.getEditor()->getPosition(), juce::Point<int>());
 
-    holder->getMuteInputValue().setValue (true);
+    setMuted (true);
     EXPECT_TRUE (content.isNoticeShown());
     EXPECT_EQ (content.getHeight(), 350 + InputMutedNotice::height);
 }
@@ -129,8 +139,8 @@ TEST_F (HolderFixture, NoticeButtonAsksForTheSettings)
             settingsButton = b;
 
     ASSERT_NE (settingsButton, nullptr);
-    settingsButton->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (settingsButton->onClick != nullptr);
+    settingsButton->onClick();
     EXPECT_EQ (requests, 1);
 
     juce::Array<juce::Label*> labels;
@@ -178,11 +188,10 @@ TEST_F (HolderFixture, SettingsPanelOffersTheMuteToggleAndNoMidi)
     EXPECT_TRUE (std::any_of (labels.begin(), labels.end(),
                               [mute] (auto* l) { return l->getText() == "Feedback Loop:" && l->getAttachedComponent() == mute; }));
 
-    // A click on the toggle is the holder's mute, both ways.
-    mute->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The toggle's state is the holder's mute, both ways.
+    mute->setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE ((bool) holder->getMuteInputValue().getValue());
 
-    holder->getMuteInputValue().setValue (true);
+    setMuted (true);
     EXPECT_TRUE (mute->getToggleState());
 }

@@ -80,7 +80,8 @@ TEST (SettingsCleanUp, RemovesOnlyDamagedValues)
         { "-5.AAAAAA",  "0",     false, true  },
         { nullptr,      "maybe", true,  false },
         { nullptr,      "",      true,  false },
-        { nullptr,      "true",  true,  true  },
+        { nullptr,      "true",  true,  false },    // getBoolValue would read it as false
+        { nullptr,      " 1",    true,  false },
         { "",           "2",     false, false },
     };
 
@@ -103,8 +104,7 @@ TEST (SettingsCleanUp, RemovesOnlyDamagedValues)
 
         // What is left must make the wrapper's reading safe: the mute defaults to on.
         EXPECT_EQ (settings.getBoolValue ("shouldMuteInput", true),
-                   c.shouldMuteInput == nullptr || ! c.keepsMute || juce::String (c.shouldMuteInput) == "1"
-                       || juce::String (c.shouldMuteInput) == "true");
+                   ! (c.keepsMute && juce::String (c.shouldMuteInput) == "0"));
     }
 }
 
@@ -116,7 +116,7 @@ TEST (SettingsFile, IsNamedAfterTheApplicationUnderTheConfigFolder)
     EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
 
    #if JUCE_LINUX || JUCE_BSD
-    EXPECT_EQ (options.getDefaultFile(),
-               juce::File ("~/.config").getChildFile ("Orvanta").getChildFile ("Orvanta.settings"));
+    EXPECT_EQ (options.getDefaultFile().getFullPathName(),
+               juce::File ("~/.config/Orvanta/Orvanta.settings").getFullPathName());
    #endif
 }
