@@ -9,7 +9,7 @@ AudioSettingsPanel::AudioSettingsPanel (juce::StandalonePluginHolder& h, int max
                       0, maxOutputChannels,
                       false,    // no MIDI inputs: the tuner takes none
                       false,    // no MIDI output
-                      true,
+                      false,    // single channels: the tuner listens to one
                       false)
 {
     setOpaque (true);

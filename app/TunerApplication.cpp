@@ -2,10 +2,7 @@
 
 #include "TunerSettings.h"
 
-TunerApplication::TunerApplication()
-{
-    appProperties.setStorageParameters (TunerSettings::makeOptions (getApplicationName()));
-}
+TunerApplication::TunerApplication() = default;
 
 TunerApplication::~TunerApplication() = default;
 
@@ -16,13 +13,13 @@ void TunerApplication::anotherInstanceStarted (const juce::String&) {}
 
 void TunerApplication::initialise (const juce::String&)
 {
-    auto* settings = appProperties.getUserSettings();
+    settingsFile = std::make_unique<juce::PropertiesFile> (TunerSettings::makeOptions (getApplicationName()));
 
     // A damaged file must not reach the wrapper, which trusts what it reads.
-    if (TunerSettings::discardUnreadableValues (*settings))
-        settings->saveIfNeeded();
+    if (TunerSettings::discardUnreadableValues (*settingsFile))
+        settingsFile->saveIfNeeded();
 
-    mainWindow = std::make_unique<TunerWindow> (getApplicationName(), *settings);
+    mainWindow = std::make_unique<TunerWindow> (getApplicationName(), *settingsFile);
     mainWindow->setVisible (true);
 
     quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
@@ -32,7 +29,11 @@ void TunerApplication::shutdown()
 {
     quitSignals = nullptr;
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
+
+    settingsFile = nullptr;
 }
 
 void TunerApplication::systemRequestedQuit()

@@ -24,7 +24,10 @@ public:
     void systemRequestedQuit() override;
 
 private:
-    juce::ApplicationProperties appProperties;
+    // Only the user's own file: ApplicationProperties would add a file common
+    // to all users as a fallback, which here would be this same file read a
+    // second time, handing back values that have since been removed.
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
     std::unique_ptr<TunerWindow> mainWindow;
     std::unique_ptr<QuitSignalWatcher> quitSignals;
 

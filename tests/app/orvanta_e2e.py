@@ -253,7 +253,7 @@ class Desktop:
         return self.run("xdotool", *[str(a) for a in args])
 
     def screenshot(self, label):
-        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"],
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
                              env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                              timeout=20, check=True).stdout
         shot = Screenshot(ppm)
