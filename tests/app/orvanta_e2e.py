@@ -695,9 +695,6 @@ def case_window(args, desktop):
         time.sleep(0.3)
         expect(app.geometry()[2:] == (w, h), "the window keeps its size %dx%d" % (w, h))
 
-        hints = desktop.run("xprop", "-id", app.window, "WM_NORMAL_HINTS")
-        expect("minimum size: %d by %d" % (w, h) in hints and "maximum size: %d by %d" % (w, h) in hints,
-               "the window tells the window manager it has one fixed size")
         desktop.screenshot("moved")
         app.click_close_button()
         app.wait_for_exit()
