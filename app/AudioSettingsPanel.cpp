@@ -47,6 +47,15 @@ void AudioSettingsPanel::showDialog (juce::StandalonePluginHolder& holder)
         return 0;
     };
 
+    // With no device at all the manager may have settled on no device type, and
+    // the selector then shows only an empty list. Choosing the first type lets
+    // it say in its own words that there is no device to open.
+    auto& devices = holder.deviceManager;
+
+    if (devices.getCurrentAudioDevice() == nullptr && devices.getCurrentAudioDeviceType().isEmpty())
+        if (auto& types = devices.getAvailableDeviceTypes(); ! types.isEmpty())
+            devices.setCurrentAudioDeviceType (types.getFirst()->getTypeName(), true);
+
     auto panel = std::make_unique<AudioSettingsPanel> (holder, channelsOf (true), channelsOf (false));
 
     juce::DialogWindow::LaunchOptions options;
