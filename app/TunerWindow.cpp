@@ -2,6 +2,8 @@
 
 #include "AudioSettingsPanel.h"
 
+#include <OrvantaAppResources.h>
+
 namespace
 {
     constexpr int positionNotStored = -100;
@@ -34,6 +36,7 @@ TunerWindow::TunerWindow (const juce::String& title, juce::PropertySet& settings
     showContent();
     setResizable (false, false);
     placeOnScreen();
+    showIconInTaskbar();
 }
 
 TunerWindow::~TunerWindow()
@@ -104,6 +107,15 @@ void TunerWindow::showContent()
 {
     setContentOwned (new TunerWindowContent (*pluginHolder, [this] { AudioSettingsPanel::showDialog (*pluginHolder); }),
                      true);
+}
+
+void TunerWindow::showIconInTaskbar()
+{
+    // Given to the peer only: DocumentWindow::setIcon would also draw it in the
+    // title bar, beside the title.
+    if (auto* peer = getPeer())
+        peer->setIcon (juce::ImageCache::getFromMemory (OrvantaAppResources::OrvantaIcon_png,
+                                                        OrvantaAppResources::OrvantaIcon_pngSize));
 }
 
 void TunerWindow::placeOnScreen()

@@ -50,6 +50,7 @@ public:
 private:
     void showContent();
     void placeOnScreen();
+    void showIconInTaskbar();
 
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     juce::TextButton optionsButton { "Options" };

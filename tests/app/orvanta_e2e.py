@@ -529,6 +529,26 @@ def case_first_start(args, desktop):
     expect(reference_in_state(settings["filterState"]) == 440.0, "the saved reference is 440")
 
 
+def case_no_device(args, desktop):
+    """Without any audio device the window still opens, and the notice's "Settings..." opens the dialog."""
+    with App(desktop, args.app) as app:
+        expect(app.notice_shown(), "the window opens with the notice strip")
+        x, y, w, h = app.geometry()
+        b = app.border()
+        # "Settings..." sits at the right end of the strip.
+        app.click(x + w - b - 40, y + b + TITLE_BAR_HEIGHT + NOTICE_HEIGHT // 2)
+        dialog = app.find_dialog()
+        time.sleep(0.5)
+        desktop.screenshot("no-device-dialog")
+        app.desktop.xdotool("windowfocus", "--sync", dialog)
+        app.desktop.xdotool("key", "Escape")
+        wait_until("the dialog to close", app.dialog_gone, 5, 0.1)
+        expect(app.process.poll() is None, "the app keeps running without a device")
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly")
+    expect("audioSetup" in desktop.read_settings(), "the settings are written without a device too")
+
+
 def case_live_tone(args, desktop):
     """Unmuted through the dialog: 440 Hz is a green ball at the top, +25 cents is amber on the right, silence clears."""
     desktop.start_jack()
@@ -728,6 +748,7 @@ def case_quit_signal(args, desktop, signal_number):
 
 CASES = {
     "first-start": case_first_start,
+    "no-device": case_no_device,
     "live-tone": case_live_tone,
     "reference-drag": case_reference_drag,
     "reset": case_reset,
