@@ -13,6 +13,10 @@ void TunerApplication::anotherInstanceStarted (const juce::String&) {}
 
 void TunerApplication::initialise (const juce::String&)
 {
+    // Watching from the start: a request that arrives while the window is
+    // being built is handled once the event loop runs, with the window there.
+    quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
+
     settingsFile = std::make_unique<juce::PropertiesFile> (TunerSettings::makeOptions (getApplicationName()));
 
     // A damaged file must not reach the wrapper, which trusts what it reads.
@@ -21,8 +25,6 @@ void TunerApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<TunerWindow> (getApplicationName(), *settingsFile);
     mainWindow->setVisible (true);
-
-    quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 }
 
 void TunerApplication::shutdown()
