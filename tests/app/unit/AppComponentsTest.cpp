@@ -47,6 +47,26 @@ namespace
         }
     }
 
+    /** The first descendant of the given type that satisfies the predicate, or nullptr. */
+    template <typename ComponentType, typename Predicate>
+    ComponentType* findDescendant (juce::Component& root, Predicate&& predicate)
+    {
+        juce::Array<ComponentType*> found;
+        collect (root, found);
+
+        for (auto* c : found)
+            if (predicate (*c))
+                return c;
+
+        return nullptr;
+    }
+
+    template <typename ButtonType>
+    ButtonType* findButton (juce::Component& root, const juce::String& text)
+    {
+        return findDescendant<ButtonType> (root, [&text] (ButtonType& b) { return b.getButtonText() == text; });
+    }
+
     bool mentionsMidi (juce::Component& root)
     {
         juce::Array<juce::Label*> labels;
@@ -129,24 +149,15 @@ TEST_F (HolderFixture, NoticeButtonAsksForTheSettings)
     int requests = 0;
     TunerWindowContent content (*holder, [&requests] { ++requests; });
 
-    juce::Array<juce::TextButton*> buttons;
-    collect (content, buttons);
-
-    juce::TextButton* settingsButton = nullptr;
-
-    for (auto* b : buttons)
-        if (b->getButtonText() == "Settings...")
-            settingsButton = b;
-
+    auto* settingsButton = findButton<juce::TextButton> (content, "Settings...");
     ASSERT_NE (settingsButton, nullptr);
     ASSERT_TRUE (settingsButton->onClick != nullptr);
     settingsButton->onClick();
     EXPECT_EQ (requests, 1);
 
-    juce::Array<juce::Label*> labels;
-    collect (content, labels);
-    EXPECT_TRUE (std::any_of (labels.begin(), labels.end(),
-                              [] (auto* l) { return l->getText() == "Audio input is muted to avoid feedback loop"; }));
+    EXPECT_NE (findDescendant<juce::Label> (content, [] (juce::Label& l)
+                                            { return l.getText() == "Audio input is muted to avoid feedback loop"; }),
+               nullptr);
 }
 
 TEST_F (HolderFixture, ContentTellsTheProcessorWhenItsEditorGoes)
@@ -170,23 +181,14 @@ TEST_F (HolderFixture, SettingsPanelOffersTheMuteToggleAndNoMidi)
 
     EXPECT_FALSE (mentionsMidi (panel));
 
-    juce::Array<juce::ToggleButton*> toggles;
-    collect (panel, toggles);
-
-    juce::ToggleButton* mute = nullptr;
-
-    for (auto* t : toggles)
-        if (t->getButtonText() == "Mute audio input")
-            mute = t;
-
+    auto* mute = findButton<juce::ToggleButton> (panel, "Mute audio input");
     ASSERT_NE (mute, nullptr);
     EXPECT_EQ (mute->getBounds(), panel.getMuteToggleBounds());
     EXPECT_TRUE (mute->getToggleState());
 
-    juce::Array<juce::Label*> labels;
-    collect (panel, labels);
-    EXPECT_TRUE (std::any_of (labels.begin(), labels.end(),
-                              [mute] (auto* l) { return l->getText() == "Feedback Loop:" && l->getAttachedComponent() == mute; }));
+    EXPECT_NE (findDescendant<juce::Label> (panel, [mute] (juce::Label& l)
+                                            { return l.getText() == "Feedback Loop:" && l.getAttachedComponent() == mute; }),
+               nullptr);
 
     // The toggle's state is the holder's mute, both ways.
     mute->setToggleState (false, juce::sendNotificationSync);
