@@ -402,6 +402,18 @@ class App:
             return ids[0] if ids else None
         return wait_until("the audio settings dialog", dialog, 10, 0.1)
 
+    def settled_geometry(self, window):
+        """The window's geometry once it has stopped moving: dialogs fit themselves to their content after they open."""
+        last = [None]
+
+        def unchanged():
+            now = self.geometry(window)
+            same = now == last[0]
+            last[0] = now
+            return now if same else None
+
+        return wait_until("the window to settle", unchanged, 5, 0.25)
+
     def dialog_gone(self):
         return not self.desktop.run("xdotool", "search", "--onlyvisible", "--name", "^Audio/MIDI Settings$",
                                     check=False).split()
@@ -483,9 +495,8 @@ def unmute_through_dialog(app):
     """Options > Audio Settings..., then a click on "Mute audio input", then Escape."""
     app.choose_option(0)
     dialog = app.find_dialog()
-    time.sleep(0.5)
+    dx, dy, dw, dh = app.settled_geometry(dialog)
     app.desktop.screenshot("settings-dialog")
-    dx, dy, dw, dh = app.geometry(dialog)
     # The toggle spans 35%..95% of the dialog's width on its first row.
     app.click(dx + dw * 65 // 100, dy + 24)
     time.sleep(0.3)
