@@ -39,5 +39,5 @@ namespace TunerSettings
     /** The largest state block accepted from the settings file. The tuner's own
         block is 4 bytes; the limit only has to stop absurd sizes.
     */
-    static constexpr int maximumStateBytes = 4096;
+    inline constexpr int maximumStateBytes = 4096;
 }

@@ -238,7 +238,7 @@ class Desktop:
     def env(self):
         env = dict(os.environ)
         env.update({"HOME": self.home, "DISPLAY": self.display or "", "JACK_DEFAULT_SERVER": self.jack_name,
-                    "JACK_NO_AUDIO_RESERVATION": "1", "XDG_CONFIG_HOME": os.path.join(self.home, ".config")})
+                    "JACK_NO_AUDIO_RESERVATION": "1"})
         env.pop("XDG_RUNTIME_DIR", None)
         return env
 
