@@ -243,14 +243,25 @@ class Desktop:
         return env
 
     def run(self, *args, timeout=10, check=True):
-        result = subprocess.run(list(args), env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=timeout)
+        try:
+            result = subprocess.run(list(args), env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not finish within %d s" % (" ".join(args), timeout))
         if check and result.returncode != 0:
             raise Failure("%s failed: %s" % (" ".join(args), result.stderr.decode(errors="replace").strip()))
         return result.stdout.decode(errors="replace")
 
     def xdotool(self, *args):
         return self.run("xdotool", *[str(a) for a in args])
+
+    def move_pointer(self, x, y):
+        """Moves the pointer and waits until it is there; `mousemove --sync` would wait forever
+        for a move to where the pointer already is."""
+        out = self.xdotool("getmouselocation", "--shell")
+        here = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        if (int(here["X"]), int(here["Y"])) != (int(x), int(y)):
+            self.xdotool("mousemove", "--sync", int(x), int(y))
 
     def screenshot(self, label):
         ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
@@ -362,7 +373,8 @@ class App:
         return h - 2 * self.border() - TITLE_BAR_HEIGHT - EDITOR_HEIGHT == NOTICE_HEIGHT
 
     def click(self, x, y, button=1):
-        self.desktop.xdotool("mousemove", "--sync", int(x), int(y), "click", button)
+        self.desktop.move_pointer(x, y)
+        self.desktop.xdotool("click", button)
 
     def click_editor(self, x, y):
         ex, ey = self.editor_origin()
@@ -388,7 +400,8 @@ class App:
 
     def drag_editor(self, x, y, dy, steps=8):
         ex, ey = self.editor_origin()
-        self.desktop.xdotool("mousemove", "--sync", ex + x, ey + y, "mousedown", 1)
+        self.desktop.move_pointer(ex + x, ey + y)
+        self.desktop.xdotool("mousedown", 1)
         for i in range(1, steps + 1):
             self.desktop.xdotool("mousemove", "--sync", ex + x, ey + y + round(dy * i / steps))
             time.sleep(0.03)
@@ -709,7 +722,8 @@ def case_window(args, desktop):
         # Drag the title bar by 120, 60, away from the buttons.
         b = app.border()
         grab = (x + w // 2, y + b + TITLE_BAR_HEIGHT // 2)
-        desktop.xdotool("mousemove", "--sync", grab[0], grab[1], "mousedown", 1)
+        desktop.move_pointer(grab[0], grab[1])
+        desktop.xdotool("mousedown", 1)
         for i in range(1, 7):
             desktop.xdotool("mousemove", "--sync", grab[0] + 20 * i, grab[1] + 10 * i)
             time.sleep(0.03)
@@ -720,9 +734,10 @@ def case_window(args, desktop):
 
         # Neither a drag on the corner nor a double-click on the title bar changes its size.
         corner = (moved[0] + moved[2] - 2, moved[1] + moved[3] - 2)
-        desktop.xdotool("mousemove", "--sync", corner[0], corner[1], "mousedown", 1,
-                        "mousemove", "--sync", corner[0] + 80, corner[1] + 80, "mouseup", 1)
-        desktop.xdotool("mousemove", "--sync", moved[0] + moved[2] // 2, moved[1] + b + 8, "click", "--repeat", 2, 1)
+        desktop.move_pointer(corner[0], corner[1])
+        desktop.xdotool("mousedown", 1, "mousemove", "--sync", corner[0] + 80, corner[1] + 80, "mouseup", 1)
+        desktop.move_pointer(moved[0] + moved[2] // 2, moved[1] + b + 8)
+        desktop.xdotool("click", "--repeat", 2, 1)
         time.sleep(0.3)
         expect(app.geometry()[2:] == (w, h), "the window keeps its size %dx%d" % (w, h))
 
@@ -736,6 +751,21 @@ def case_window(args, desktop):
         expect(app.geometry()[:2] == (320, 210), "the window reopens where it was left")
         app.click_close_button()
         app.wait_for_exit()
+
+
+def case_two_instances(args, desktop):
+    """A second start opens a second window beside the first, and each quits on its own."""
+    with App(desktop, args.app) as first:
+        with App(desktop, args.app) as second:
+            windows = desktop.run("xdotool", "search", "--onlyvisible", "--name", "^Orvanta$").split()
+            expect(len(windows) == 2, "two Orvanta windows are open (%d)" % len(windows))
+            expect(first.process.poll() is None, "the first instance is still running")
+            second.window = [w for w in windows if w != first.window][0]
+            second.click_close_button()
+            expect(second.wait_for_exit() == 0, "the second instance quits by its close button")
+        expect(first.process.poll() is None, "the first instance outlives the second")
+        first.click_close_button()
+        expect(first.wait_for_exit() == 0, "the first instance quits by its own close button")
 
 
 def case_quit_signal(args, desktop, signal_number):
@@ -765,6 +795,7 @@ CASES = {
     "reset": case_reset,
     "corrupt-settings": case_corrupt_settings,
     "window": case_window,
+    "two-instances": case_two_instances,
     "sigterm": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGTERM),
     "sigint": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGINT),
 }
