@@ -8,8 +8,7 @@ is bounded, and every process a case starts is ended by its PID.
 
     orvanta_e2e.py --app PATH --tone-client PATH --output DIR CASE
 
-Exit status: 0 passed, 1 failed, 77 skipped (the pixel probes need the real
-tuner display, and the editor is still the plain placeholder).
+Exit status: 0 passed, 1 failed.
 """
 
 import argparse
@@ -25,8 +24,6 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zlib
 
-SKIPPED = 77
-
 EDITOR_WIDTH, EDITOR_HEIGHT = 440, 350
 TITLE_BAR_HEIGHT = 26
 NOTICE_HEIGHT = 30
@@ -34,7 +31,6 @@ NOTICE_HEIGHT = 30
 TUNE_GREEN = (0x56, 0xE5, 0x6A)
 TUNE_AMBER = (0xFF, 0xB1, 0x3B)
 TUNE_RED = (0xFF, 0x55, 0x48)
-PLACEHOLDER_BACKGROUND = (0x09, 0x0B, 0x0C)
 NOTICE_STRIP = (0x20, 0x26, 0x2A)
 
 # Where the display puts the ball: its centre at 0 cents is the gauge's apex,
@@ -48,10 +44,6 @@ REFERENCE_GRAB = (374, 310)
 
 
 class Failure(Exception):
-    pass
-
-
-class ProbeSkipped(Exception):
     pass
 
 
@@ -462,18 +454,9 @@ class App:
 
 
 #==============================================================================
-# Probes of the tuner display. A placeholder editor paints nothing but its
-# background; the probes of the ball cannot mean anything then, so they skip.
-
-def editor_is_placeholder(app, shot):
-    ex, ey = app.editor_origin()
-    points = [(40, 37), (220, 100), (20, 20), (100, 200), (400, 320)]
-    return all(shot.pixel(ex + x, ey + y) == PLACEHOLDER_BACKGROUND for x, y in points)
-
+# Probes of the tuner display, in editor pixels.
 
 def probe(app, shot, point):
-    if editor_is_placeholder(app, shot):
-        raise ProbeSkipped("the editor draws only its background, so there is no ball to probe")
     ex, ey = app.editor_origin()
     return shot.pixel(ex + point[0], ey + point[1])
 
@@ -539,8 +522,7 @@ def case_first_start(args, desktop):
             app.set_tone(440.0)
             time.sleep(1.0)
             shot = desktop.screenshot("muted-tone")
-            if not editor_is_placeholder(app, shot):
-                expect_not_colour("the gauge centre while muted", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 40)
+            expect_not_colour("the gauge centre while muted", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 40)
             app.stop_tone()
 
         app.click_close_button()
@@ -612,12 +594,12 @@ def case_reference_drag(args, desktop):
     desktop.write_settings({"audioSetup": jack_device_setup(), "shouldMuteInput": "0"})
     with App(desktop, args.app) as app:
         before = desktop.screenshot("before-drag")
-        if editor_is_placeholder(app, before):
-            raise ProbeSkipped("the editor has no reference control yet")
         app.drag_editor(REFERENCE_GRAB[0], REFERENCE_GRAB[1], -40)
         after = desktop.screenshot("after-drag")
         ex, ey = app.editor_origin()
+        box_before = before.region(ex + REFERENCE_BOX[0], ey + REFERENCE_BOX[1], REFERENCE_BOX[2], REFERENCE_BOX[3])
         box_after = after.region(ex + REFERENCE_BOX[0], ey + REFERENCE_BOX[1], REFERENCE_BOX[2], REFERENCE_BOX[3])
+        expect(box_after != box_before, "the reference control shows a new value after the drag")
         app.click_close_button()
         expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
 
@@ -650,9 +632,7 @@ def case_reset(args, desktop):
         app.set_tone(440.0)
         time.sleep(1.0)
         shot = desktop.screenshot("440Hz-against-450")
-        placeholder = editor_is_placeholder(app, shot)
-        if not placeholder:
-            expect_not_colour("440 Hz against the stored 450", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 60)
+        expect_not_colour("440 Hz against the stored 450", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 60)
 
         app.choose_option(1)
         expect(not app.notice_shown(), "the input stays live after the reset")
@@ -671,14 +651,11 @@ def case_reset(args, desktop):
         app.set_tone(440.0)
         time.sleep(1.0)
         shot = desktop.screenshot("440Hz-after-reset")
-        if not placeholder:
-            expect_colour("440 Hz after the reset", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
+        expect_colour("440 Hz after the reset", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
         app.click_close_button()
         app.wait_for_exit()
 
     expect(reference_in_state(desktop.read_settings()["filterState"]) == 440.0, "the reference saved after the reset is 440")
-    if placeholder:
-        raise ProbeSkipped("the settings checks passed; the ball probes need the real display")
 
 
 CORRUPT_FILES = [
@@ -823,9 +800,6 @@ def main():
                     if path.endswith("-app.log") and os.path.getsize(path) > 0:
                         log("--- %s\n%s" % (path, open(path, errors="replace").read()[-4000:]))
                 raise
-    except ProbeSkipped as e:
-        log("skipped: %s" % e)
-        return SKIPPED
     except Failure as e:
         log("FAILED: %s" % e)
         return 1
