@@ -53,11 +53,6 @@ TunerWindow::~TunerWindow()
     pluginHolder = nullptr;
 }
 
-TunerWindowContent* TunerWindow::getTunerContent() const noexcept
-{
-    return dynamic_cast<TunerWindowContent*> (getContentComponent());
-}
-
 juce::PopupMenu TunerWindow::createOptionsMenu()
 {
     juce::PopupMenu menu;

@@ -31,7 +31,6 @@ public:
     ~TunerWindow() override;
 
     juce::StandalonePluginHolder& getPluginHolder() noexcept      { return *pluginHolder; }
-    TunerWindowContent* getTunerContent() const noexcept;
 
     /** The Options menu: "Audio Settings...", a separator, "Reset to default state". */
     static juce::PopupMenu createOptionsMenu();
