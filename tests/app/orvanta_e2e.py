@@ -461,6 +461,22 @@ def probe(app, shot, point):
     return shot.pixel(ex + point[0], ey + point[1])
 
 
+def reference_box(app, shot):
+    ex, ey = app.editor_origin()
+    x, y, w, h = REFERENCE_BOX
+    return shot.region(ex + x, ey + y, w, h)
+
+
+def play_and_look(app, tone_client, frequency, label):
+    """Plays a tone (starting the tone client if needed) and takes a screenshot one
+    second later: the time a musician may wait for the display to follow."""
+    if app.tone is None:
+        app.start_tone(tone_client)
+    app.set_tone(frequency)
+    time.sleep(1.0)
+    return app.desktop.screenshot(label)
+
+
 def expect_colour(what, actual, expected, tolerance):
     if colour_distance(actual, expected) > tolerance:
         raise Failure("%s: %s, expected %s (tolerance %d)" % (what, hex_colour(actual), hex_colour(expected), tolerance))
@@ -518,10 +534,7 @@ def case_first_start(args, desktop):
         # JACK input, if the app chose JACK, shows no ball.
         jack_ports = desktop.run("jack_lsp", check=False)
         if "Orvanta:in_1" in jack_ports:
-            app.start_tone(args.tone_client)
-            app.set_tone(440.0)
-            time.sleep(1.0)
-            shot = desktop.screenshot("muted-tone")
+            shot = play_and_look(app, args.tone_client, 440.0, "muted-tone")
             expect_not_colour("the gauge centre while muted", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 40)
             app.stop_tone()
 
@@ -564,15 +577,10 @@ def case_live_tone(args, desktop):
         unmute_through_dialog(app)
         expect(not app.notice_shown(), "clearing \"Mute audio input\" removes the notice strip")
 
-        app.start_tone(args.tone_client)
-        app.set_tone(440.0)
-        time.sleep(1.0)
-        shot = desktop.screenshot("440Hz")
+        shot = play_and_look(app, args.tone_client, 440.0, "440Hz")
         expect_colour("the ball at the top of the gauge for 440 Hz", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
 
-        app.set_tone(sharp_by(440.0, 25.0))
-        time.sleep(1.0)
-        shot = desktop.screenshot("plus-25-cents")
+        shot = play_and_look(app, args.tone_client, sharp_by(440.0, 25.0), "plus-25-cents")
         expect_colour("the ball right of centre at +25 cents", probe(app, shot, BALL_AT_PLUS_25), amber_at_plus_25(), 28)
         expect_not_colour("the top of the gauge at +25 cents", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 60)
 
@@ -596,10 +604,8 @@ def case_reference_drag(args, desktop):
         before = desktop.screenshot("before-drag")
         app.drag_editor(REFERENCE_GRAB[0], REFERENCE_GRAB[1], -40)
         after = desktop.screenshot("after-drag")
-        ex, ey = app.editor_origin()
-        box_before = before.region(ex + REFERENCE_BOX[0], ey + REFERENCE_BOX[1], REFERENCE_BOX[2], REFERENCE_BOX[3])
-        box_after = after.region(ex + REFERENCE_BOX[0], ey + REFERENCE_BOX[1], REFERENCE_BOX[2], REFERENCE_BOX[3])
-        expect(box_after != box_before, "the reference control shows a new value after the drag")
+        box_after = reference_box(app, after)
+        expect(box_after != reference_box(app, before), "the reference control shows a new value after the drag")
         app.click_close_button()
         expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
 
@@ -607,15 +613,10 @@ def case_reference_drag(args, desktop):
 
     with App(desktop, args.app) as app:
         shot = desktop.screenshot("restarted")
-        ex, ey = app.editor_origin()
-        box = shot.region(ex + REFERENCE_BOX[0], ey + REFERENCE_BOX[1], REFERENCE_BOX[2], REFERENCE_BOX[3])
-        expect(box == box_after, "the reference control shows after the restart what it showed at 450 Hz")
+        expect(reference_box(app, shot) == box_after, "the reference control shows after the restart what it showed at 450 Hz")
 
         # 450 Hz is in tune against a reference of 450, and 39 cents sharp against 440.
-        app.start_tone(args.tone_client)
-        app.set_tone(450.0)
-        time.sleep(1.0)
-        shot = desktop.screenshot("450Hz")
+        shot = play_and_look(app, args.tone_client, 450.0, "450Hz")
         expect_colour("the ball at the top of the gauge for 450 Hz", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
         app.click_close_button()
         app.wait_for_exit()
@@ -628,10 +629,7 @@ def case_reset(args, desktop):
     desktop.write_settings({"audioSetup": setup, "shouldMuteInput": "0", "filterState": state_for_reference(450.0)})
     with App(desktop, args.app) as app:
         expect(not app.notice_shown(), "the stored live input starts live")
-        app.start_tone(args.tone_client)
-        app.set_tone(440.0)
-        time.sleep(1.0)
-        shot = desktop.screenshot("440Hz-against-450")
+        shot = play_and_look(app, args.tone_client, 440.0, "440Hz-against-450")
         expect_not_colour("440 Hz against the stored 450", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 60)
 
         app.choose_option(1)
@@ -646,11 +644,8 @@ def case_reset(args, desktop):
                and settings["audioSetup"].get("deviceType") == "JACK", "the device set-up is kept")
         expect("Orvanta:in_1" in desktop.run("jack_lsp"), "the app is still on the JACK device")
 
-        app.stop_tone()
-        app.start_tone(args.tone_client)
-        app.set_tone(440.0)
-        time.sleep(1.0)
-        shot = desktop.screenshot("440Hz-after-reset")
+        # The device stayed open through the reset, so the tone still reaches the new processor.
+        shot = play_and_look(app, args.tone_client, 440.0, "440Hz-after-reset")
         expect_colour("440 Hz after the reset", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
         app.click_close_button()
         app.wait_for_exit()
