@@ -3,14 +3,14 @@
 #include <cassert>
 #include <cmath>
 
-// The butterfly loops read and write separate parts of one array. GCC cannot
-// prove that they never overlap, needs more run-time checks than it allows
-// itself, and leaves the loops scalar unless told that the iterations are
-// independent. Other compilers simply go without the hint.
+// The butterfly and split loops read and write separate parts of the work
+// arrays. GCC cannot prove that they never overlap, needs more run-time
+// checks than it allows itself, and leaves the loops scalar unless told that
+// the iterations are independent. Other compilers simply go without the hint.
 #if defined (__GNUC__) && ! defined (__clang__)
- #define ORVANTA_DISJOINT_QUARTERS _Pragma ("GCC ivdep")
+ #define ORVANTA_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
 #else
- #define ORVANTA_DISJOINT_QUARTERS
+ #define ORVANTA_INDEPENDENT_ITERATIONS
 #endif
 
 namespace
@@ -131,7 +131,7 @@ void RealFft::laterStages (double* re, double* im) const noexcept
             double* cr = br + h;           double* ci = bi + h;
             double* dr = cr + h;           double* di = ci + h;
 
-            ORVANTA_DISJOINT_QUARTERS
+            ORVANTA_INDEPENDENT_ITERATIONS
             for (int j = 0; j < h; ++j)
             {
                 const double xar = ar[j], xai = ai[j], xbr = br[j], xbi = bi[j];
@@ -175,7 +175,7 @@ void RealFft::laterStages (double* re, double* im) const noexcept
             double* br = ar + h;
             double* bi = ai + h;
 
-            ORVANTA_DISJOINT_QUARTERS
+            ORVANTA_INDEPENDENT_ITERATIONS
             for (int j = 0; j < h; ++j)
             {
                 const double tr = wr[j] * br[j] - wi[j] * bi[j];
@@ -200,15 +200,19 @@ void RealFft::forward (const double* input, double* real, double* imag) noexcept
     // Z holds E + iO, E and O being the spectra of the even and odd samples:
     // E[k] = (Z[k] + conj Z[half - k]) / 2, O[k] = (Z[k] - conj Z[half - k]) / 2i,
     // and X[k] = E[k] + e^(-2 pi i k / size) O[k].
-    for (int k = 0; k <= half; ++k)
-    {
-        const int j = k & (half - 1);
-        const int m = (half - k) & (half - 1);
+    // Bins 0 and half are the sum and difference of Z[0]'s two parts.
+    real[0] = zr[0] + zi[0];
+    real[half] = zr[0] - zi[0];
 
-        const double evenRe = 0.5 * (zr[j] + zr[m]);
-        const double evenIm = 0.5 * (zi[j] - zi[m]);
-        const double oddRe = 0.5 * (zi[j] + zi[m]);
-        const double oddIm = 0.5 * (zr[m] - zr[j]);
+    ORVANTA_INDEPENDENT_ITERATIONS
+    for (int k = 1; k < half; ++k)
+    {
+        const int m = half - k;
+
+        const double evenRe = 0.5 * (zr[k] + zr[m]);
+        const double evenIm = 0.5 * (zi[k] - zi[m]);
+        const double oddRe = 0.5 * (zi[k] + zi[m]);
+        const double oddIm = 0.5 * (zr[m] - zr[k]);
 
         const double c = splitCos[(size_t) k];
         const double s = splitSin[(size_t) k];
@@ -229,17 +233,20 @@ void RealFft::inverse (const double* real, const double* imag, double* output) n
     // The split run backwards: E[k] = (X[k] + conj X[half - k]) / 2 and
     // O[k] = (X[k] - conj X[half - k]) / 2 times e^(2 pi i k / size); then
     // Z = E + iO goes through the inverse transform. The imaginary parts of
-    // the two real bins are taken as 0 whatever the caller left there.
-    for (int k = 0; k < half; ++k)
+    // the two real bins are never read.
+    // Bin 0 pairs with bin half; both are real.
+    spectrumReal[0] = 0.5 * (real[0] - real[half]);
+    spectrumImag[0] = 0.5 * (real[0] + real[half]);
+
+    ORVANTA_INDEPENDENT_ITERATIONS
+    for (int k = 1; k < half; ++k)
     {
         const int m = half - k;
-        const double xkIm = k == 0 ? 0.0 : imag[k];
-        const double xmIm = m == half ? 0.0 : imag[m];
 
         const double evenRe = 0.5 * (real[k] + real[m]);
-        const double evenIm = 0.5 * (xkIm - xmIm);
+        const double evenIm = 0.5 * (imag[k] - imag[m]);
         const double diffRe = 0.5 * (real[k] - real[m]);
-        const double diffIm = 0.5 * (xkIm + xmIm);
+        const double diffIm = 0.5 * (imag[k] + imag[m]);
 
         const double c = splitCos[(size_t) k];
         const double s = -splitSin[(size_t) k];
