@@ -35,11 +35,10 @@ void FastDifferenceFunction::compute (const float* window, int maxTau, float* d)
     // The difference of two samples does not change when both move by the
     // same amount, so the window's mean is taken out first: energies and
     // correlation then measure only what varies, and a DC offset costs no
-    // precision in the subtraction below.
-    // Four partial sums keep the additions from waiting on each other; any
-    // constant would do, so the order of the sum does not matter. Each part
-    // adds 1024 floats, which double precision holds exactly when they are
-    // all equal, so a constant window centres to exact zeros.
+    // precision in the subtraction below. Any constant would do, so the sum
+    // runs in four parts that do not wait on each other. Each part adds 1024
+    // floats, which double precision holds exactly when they are all equal,
+    // so a constant window centres to exact zeros.
     double partial[4] = {};
 
     for (int i = 0; i < windowLength; i += 4)

@@ -13,8 +13,9 @@
 
     e(t) being the energy of the W samples from t on, taken from running sums
     of squares, and r the cross-correlation of the first W samples with the
-    whole window, taken for every lag at once from one pair of real FFTs.
-    That is some 3 × 4096 × log2 (4096) operations instead of maxTau × W.
+    whole window, taken for every lag at once from two forward real FFTs and
+    one inverse. That is some 3 × 2048 × log2 (2048) butterflies instead of
+    maxTau × W squared differences.
     Everything is computed in double precision and stored as float, like the
     straightforward sum.
 
