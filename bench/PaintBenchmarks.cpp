@@ -2,25 +2,16 @@
 // own size, the way a repaint of the window draws it.
 
 #include "../analysis/QuillmarkAudioProcessor.h"
+#include "../editor/QuillmarkAudioProcessorEditor.h"
 #include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
-
 namespace
 {
-    /** Lets the editor take the processor's latest reading, as its timer
-        does, without a message loop running.
+    /** Idle: nothing heard yet. Live: a steady tone, its note, gauge, ball
+        and readout on screen.
     */
-    void tick (juce::AudioProcessorEditor& editor)
-    {
-        if (auto* timer = dynamic_cast<juce::Timer*> (&editor))
-            timer->timerCallback();
-    }
-
     void paintFrame (benchmark::State& state, bool live)
     {
         constexpr double sampleRate = 48000.0;
@@ -41,20 +32,22 @@ namespace
                 state.SkipWithError ("the tone was not analysed");
         }
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        tick (*editor);
+        // One tick takes the reading, as the editor's timer would without a
+        // message loop running.
+        QuillmarkAudioProcessorEditor editor (processor);
+        editor.timerCallback();
 
-        juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
 
         for (auto _ : state)
         {
             juce::Graphics g (frame);
-            editor->paintEntireComponent (g, false);
+            editor.paintEntireComponent (g, true);
             benchmark::ClobberMemory();
         }
 
-        state.counters["width"] = editor->getWidth();
-        state.counters["height"] = editor->getHeight();
+        state.counters["width"] = editor.getWidth();
+        state.counters["height"] = editor.getHeight();
     }
 }
 
