@@ -13,7 +13,10 @@ shift || true
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh" "$build_dir"
 
-"$build_dir/bench/OrvantaBenchmarks" \
+# The editor paints into an image and needs no X server. Without DISPLAY,
+# JUCE would try display :0 anyway and die with it if that server (another
+# program's) goes away during the run, so it is pointed at none.
+DISPLAY=:none "$build_dir/bench/OrvantaBenchmarks" \
     --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true \
     --benchmark_enable_random_interleaving=true \
