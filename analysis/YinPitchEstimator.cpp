@@ -153,6 +153,7 @@ float YinPitchEstimator::estimate (const float* window, double sampleRate) noexc
         fastDifference.compute (window, range.maxTau, difference.data());
     else
         computeDifference (window, range.maxTau, difference.data());
+
     normaliseDifference (difference.data(), range.maxTau, normalised.data());
 
     const int period = choosePeriod (normalised.data(), range);
