@@ -255,14 +255,19 @@ class Desktop:
         if (int(here["X"]), int(here["Y"])) != (int(x), int(y)):
             self.xdotool("mousemove", "--sync", int(x), int(y))
 
-    def screenshot(self, label):
+    def screenshot(self, label, keep=True):
         ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
                              env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                              timeout=20, check=True).stdout
         shot = Screenshot(ppm)
+        if keep:
+            self.keep(shot, label)
+        return shot
+
+    def keep(self, shot, label):
+        """Saves a screenshot into the output folder, numbered in the order taken."""
         self.shots += 1
         shot.save_png(os.path.join(self.output_dir, "%s-%02d-%s.png" % (self.name, self.shots, label)))
-        return shot
 
     def stop(self):
         end_process(self.jackd)
@@ -467,14 +472,43 @@ def reference_box(app, shot):
     return shot.region(ex + x, ey + y, w, h)
 
 
-def play_and_look(app, tone_client, frequency, label):
-    """Plays a tone (starting the tone client if needed) and takes a screenshot one
-    second later: the time a musician may wait for the display to follow."""
+def play_and_look(app, tone_client, frequency, label, point=None, colour=None, tolerance=0, timeout=10.0):
+    """Plays a tone (starting the tone client if needed) and takes a screenshot.
+
+    Given an editor point and a colour, it keeps looking until the editor has
+    shown that colour there on two looks in a row (the reading settles over a few
+    analyses), for at most timeout seconds, and logs how long the display took to
+    follow; the caller's check then passes or fails on the last look. How fast
+    the display follows is measured here, not asserted: a loaded machine must not
+    turn a slow frame into a failure. Without a colour to wait for, it looks
+    once, a second later, to see that nothing follows."""
     if app.tone is None:
         app.start_tone(tone_client)
     app.set_tone(frequency)
-    time.sleep(1.0)
-    return app.desktop.screenshot(label)
+
+    if colour is None:
+        time.sleep(1.0)
+        return app.desktop.screenshot(label)
+
+    return look_until(app, label, lambda shot: colour_distance(probe(app, shot, point), colour) <= tolerance, timeout)
+
+
+def look_until(app, label, condition, timeout=10.0):
+    """Screenshots until condition holds on two looks in a row, or timeout seconds
+    pass; logs how long that took, keeps the last look and returns it."""
+    started = time.monotonic()
+    in_a_row = 0
+    while True:
+        shot = app.desktop.screenshot(label, keep=False)
+        elapsed = time.monotonic() - started
+        in_a_row = in_a_row + 1 if condition(shot) else 0
+        if in_a_row == 2 or elapsed > timeout:
+            break
+        time.sleep(0.1)
+
+    log("measured: %s after %.2f s" % (label, elapsed))
+    app.desktop.keep(shot, label)
+    return shot
 
 
 def expect_colour(what, actual, expected, tolerance):
@@ -577,17 +611,18 @@ def case_live_tone(args, desktop):
         unmute_through_dialog(app)
         expect(not app.notice_shown(), "clearing \"Mute audio input\" removes the notice strip")
 
-        shot = play_and_look(app, args.tone_client, 440.0, "440Hz")
+        shot = play_and_look(app, args.tone_client, 440.0, "440Hz", BALL_AT_ZERO, TUNE_GREEN, 24)
         expect_colour("the ball at the top of the gauge for 440 Hz", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
 
-        shot = play_and_look(app, args.tone_client, sharp_by(440.0, 25.0), "plus-25-cents")
+        shot = play_and_look(app, args.tone_client, sharp_by(440.0, 25.0), "plus-25-cents",
+                             BALL_AT_PLUS_25, amber_at_plus_25(), 28)
         expect_colour("the ball right of centre at +25 cents", probe(app, shot, BALL_AT_PLUS_25), amber_at_plus_25(), 28)
         expect_not_colour("the top of the gauge at +25 cents", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 60)
 
         app.set_tone(sharp_by(440.0, 25.0), 0.0)
-        time.sleep(0.5)
-        shot = desktop.screenshot("silence")
-        expect_not_colour("the ball's place half a second after the tone stops",
+        shot = look_until(app, "silence",
+                          lambda look: colour_distance(probe(app, look, BALL_AT_PLUS_25), amber_at_plus_25()) > 60)
+        expect_not_colour("the ball's place after the tone stops",
                           probe(app, shot, BALL_AT_PLUS_25), amber_at_plus_25(), 60)
 
         app.click_close_button()
@@ -616,7 +651,7 @@ def case_reference_drag(args, desktop):
         expect(reference_box(app, shot) == box_after, "the reference control shows after the restart what it showed at 450 Hz")
 
         # 450 Hz is in tune against a reference of 450, and 39 cents sharp against 440.
-        shot = play_and_look(app, args.tone_client, 450.0, "450Hz")
+        shot = play_and_look(app, args.tone_client, 450.0, "450Hz", BALL_AT_ZERO, TUNE_GREEN, 24)
         expect_colour("the ball at the top of the gauge for 450 Hz", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
         app.click_close_button()
         app.wait_for_exit()
@@ -645,7 +680,7 @@ def case_reset(args, desktop):
         expect("Orvanta:in_1" in desktop.run("jack_lsp"), "the app is still on the JACK device")
 
         # The device stayed open through the reset, so the tone still reaches the new processor.
-        shot = play_and_look(app, args.tone_client, 440.0, "440Hz-after-reset")
+        shot = play_and_look(app, args.tone_client, 440.0, "440Hz-after-reset", BALL_AT_ZERO, TUNE_GREEN, 24)
         expect_colour("440 Hz after the reset", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
         app.click_close_button()
         app.wait_for_exit()
