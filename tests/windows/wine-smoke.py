@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""Starts the Windows build under Wine and checks that it works as a program.
+
+    tests/windows/wine-smoke.py path/to/Orvanta.exe
+
+Everything runs in a fresh temporary Wine prefix on a display of its own
+(Xvfb), with a null ALSA device as the default so that Wine's audio opens,
+and Wine's X11 driver set to unmanaged windows (without a window manager,
+Wine would wait two seconds at every window hide). The test:
+
+  - waits for the window titled "Orvanta" and probes the tuner's drawing;
+  - opens the Options menu from the title bar and walks it by keyboard:
+    the first item opens "Audio/MIDI Settings", the second resets the
+    state, and a third step wraps round to the first, so there are exactly
+    two items;
+  - closes the window with its close button, expects exit status 0, and
+    reads "filterState" back from %APPDATA%\\Orvanta\\Orvanta.settings
+    inside the prefix.
+
+The settings file is seeded with a reference of 432 Hz; after the reset and
+the close, the file must hold 440 Hz, which shows both that the reset ran
+and that closing wrote the state.
+
+Exits 0 on success, 1 on a failed check, 77 (skipped) when the editor is
+still the plain placeholder that draws no tuner yet and every other check
+passed. Every process it starts is ended by its PID; the prefix's
+wineserver is told to finish with `wineserver -k`.
+"""
+
+import glob
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+EDITOR_WIDTH = 440
+EDITOR_HEIGHT = 350
+TITLE_BAR_HEIGHT = 26            # DocumentWindow's default
+
+BACKGROUND = 0x090b0c
+FACE = 0x24292c
+SCREEN_TOP = 0x151b1e
+SCREEN_BOTTOM = 0x0c1012
+IDLE_LINE = 0x3f484c
+
+SKIPPED = 77
+
+
+class Failure (Exception):
+    pass
+
+
+def log (message):
+    print (message, flush=True)
+
+
+#==============================================================================
+# The settings file keeps the state as JUCE's MemoryBlock::toBase64Encoding:
+# "<byte count>." followed by six bits per character, least significant first.
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def juce_base64_encode (data):
+    value = int.from_bytes (data, "little")
+    chars = (len (data) * 8 + 5) // 6
+    return "%d.%s" % (len (data), "".join (JUCE_BASE64[(value >> (6 * i)) & 63] for i in range (chars)))
+
+
+def juce_base64_decode (text):
+    size, _, chars = text.partition (".")
+    value = 0
+    for i, char in enumerate (chars):
+        value |= JUCE_BASE64.index (char) << (6 * i)
+    size = int (size)
+    return (value & ((1 << (8 * size)) - 1)).to_bytes (size, "little")
+
+
+def settings_xml (values):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "", "<PROPERTIES>"]
+    lines += ['  <VALUE name="%s" val="%s"/>' % item for item in values.items()]
+    lines += ["</PROPERTIES>", ""]
+    return "\n".join (lines)
+
+
+def read_settings (path):
+    import xml.etree.ElementTree as ElementTree
+    root = ElementTree.parse (path).getroot()
+    return { element.get ("name"): element.get ("val") for element in root.iter ("VALUE") }
+
+
+#==============================================================================
+class WineSession:
+    """A display, a Wine prefix and the processes started in them."""
+
+    def __init__ (self, exe):
+        self.exe = os.path.abspath (exe)
+        self.root = tempfile.mkdtemp (prefix="orvanta-wine-")
+        self.home = os.path.join (self.root, "home")
+        self.prefix = os.path.join (self.root, "prefix")
+        os.makedirs (self.home)
+        self.processes = []
+        self.env = None
+
+    # The processes this test started, ended by PID (each in its own group).
+    def spawn (self, args, **kwargs):
+        process = subprocess.Popen (args, env=self.env, start_new_session=True,
+                                    stdout=kwargs.pop ("stdout", subprocess.DEVNULL),
+                                    stderr=kwargs.pop ("stderr", subprocess.DEVNULL), **kwargs)
+        self.processes.append (process)
+        return process
+
+    def run (self, args, timeout):
+        process = self.spawn (args)
+        try:
+            return process.wait (timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure ("%s did not finish within %d s" % (args[0], timeout))
+
+    def output (self, args, timeout=20):
+        return subprocess.run (args, env=self.env, capture_output=True, timeout=timeout,
+                               check=True).stdout.decode ("utf-8", "replace")
+
+    def start_display (self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen (["Xvfb", "-displayfd", str (write_end), "-screen", "0", "1024x768x24",
+                                       "-nolisten", "tcp", "-noreset"],
+                                      pass_fds=(write_end,), start_new_session=True,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append (self.xvfb)
+        os.close (write_end)
+        ready, _, _ = select.select ([read_end], [], [], 20)
+        if not ready:
+            raise Failure ("Xvfb did not report a display within 20 s")
+        number = os.read (read_end, 32).decode().strip()
+        os.close (read_end)
+        if not number:
+            raise Failure ("Xvfb exited without a display")
+
+        # A null PCM as ALSA's default, so Wine's audio has a device to open.
+        with open (os.path.join (self.home, ".asoundrc"), "w") as asoundrc:
+            asoundrc.write ("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+
+        self.env = dict (os.environ,
+                         DISPLAY=":" + number,
+                         HOME=self.home,
+                         WINEPREFIX=self.prefix,
+                         WINEARCH="win64",
+                         WINEDEBUG="-all",
+                         # No prompts to install Mono or Gecko.
+                         WINEDLLOVERRIDES="mscoree=;mshtml=",
+                         XDG_RUNTIME_DIR=self.root,
+                         XDG_CONFIG_HOME=os.path.join (self.home, ".config"),
+                         XDG_CACHE_HOME=os.path.join (self.home, ".cache"),
+                         XDG_DATA_HOME=os.path.join (self.home, ".local", "share"))
+        self.env.pop ("XAUTHORITY", None)
+        self.env.pop ("WAYLAND_DISPLAY", None)
+        log ("display :" + number)
+
+    def make_prefix (self):
+        started = time.monotonic()
+        if self.run (["wineboot", "-i"], timeout=240) != 0:
+            raise Failure ("wineboot could not make the prefix")
+
+        registry = os.path.join (self.root, "smoke.reg")
+        with open (registry, "w") as reg:
+            reg.write ("REGEDIT4\n\n"
+                       "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Managed\"=\"N\"\n\n"
+                       "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Audio\"=\"alsa\"\n\n")
+        if self.run (["wine", "regedit", "/S", registry], timeout=120) != 0:
+            raise Failure ("regedit could not import the settings for the test")
+        log ("prefix ready in %.0f s" % (time.monotonic() - started))
+
+    def app_data (self):
+        users = [path for path in glob.glob (os.path.join (self.prefix, "drive_c", "users", "*"))
+                 if os.path.basename (path) != "Public"]
+        if len (users) != 1:
+            raise Failure ("expected one user in the prefix, found %s" % users)
+        return os.path.join (users[0], "AppData", "Roaming")
+
+    def finish (self):
+        if self.env is not None and shutil.which ("wineserver"):
+            subprocess.run (["wineserver", "-k"], env=self.env, timeout=30,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for process in reversed (self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg (process.pid, signal.SIGTERM)
+                    process.wait (timeout=10)
+                except (ProcessLookupError, subprocess.TimeoutExpired):
+                    try:
+                        os.killpg (process.pid, signal.SIGKILL)
+                        process.wait (timeout=10)
+                    except (ProcessLookupError, subprocess.TimeoutExpired):
+                        pass
+        shutil.rmtree (self.root, ignore_errors=True)
+
+    #==========================================================================
+    def wait_for (self, what, predicate, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = predicate()
+            if result:
+                return result
+            time.sleep (0.25)
+        raise Failure ("timed out after %d s waiting for %s" % (timeout, what))
+
+    def find_windows (self, name):
+        result = subprocess.run (["xdotool", "search", "--onlyvisible", "--name", name],
+                                 env=self.env, capture_output=True, timeout=20)
+        return [int (line) for line in result.stdout.split()]
+
+    def visible_toplevels (self):
+        tree = self.output (["xwininfo", "-root", "-children"])
+        windows = set()
+        for line in tree.splitlines():
+            words = line.split()
+            if words and words[0].startswith ("0x"):
+                windows.add (int (words[0], 16))
+        return { w for w in windows if self.is_viewable (w) }
+
+    def is_viewable (self, window):
+        try:
+            return "IsViewable" in self.output (["xwininfo", "-id", str (window)])
+        except subprocess.CalledProcessError:
+            return False
+
+    def geometry (self, window):
+        values = {}
+        for line in self.output (["xdotool", "getwindowgeometry", "--shell", str (window)]).splitlines():
+            key, _, value = line.partition ("=")
+            values[key] = int (value) if value.lstrip ("-").isdigit() else value
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def click (self, x, y):
+        self.output (["xdotool", "mousemove", "--sync", str (x), str (y)])
+        time.sleep (0.3)
+        self.output (["xdotool", "click", "1"])
+
+    def keys (self, *names):
+        for name in names:
+            self.output (["xdotool", "key", name])
+            time.sleep (0.25)
+
+    def grab (self, x, y, width, height):
+        """The screen's pixels in a rectangle, as rows of 0xRRGGBB."""
+        shot = os.path.join (self.root, "shot.png")
+        self.output (["import", "-window", "root", shot], timeout=30)
+        raw = subprocess.run (["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                               "+repage", "-depth", "8", "rgb:-"],
+                              capture_output=True, check=True, timeout=30).stdout
+        if len (raw) != width * height * 3:
+            raise Failure ("screenshot crop has %d bytes, expected %d" % (len (raw), width * height * 3))
+        return [[int.from_bytes (raw[(row * width + col) * 3:(row * width + col) * 3 + 3], "big")
+                 for col in range (width)] for row in range (height)], shot
+
+
+#==============================================================================
+def blend (top, bottom, fraction):
+    return sum (round (((top >> shift) & 255) * (1 - fraction) + ((bottom >> shift) & 255) * fraction) << shift
+                for shift in (16, 8, 0))
+
+
+def colour_distance (a, b):
+    return max (abs (((a >> shift) & 255) - ((b >> shift) & 255)) for shift in (16, 8, 0))
+
+
+def check_drawing (pixels):
+    """Probes the tuner's idle drawing. Returns False for the placeholder."""
+    def at (x, y):
+        return pixels[y][x]
+
+    failures = []
+    def probe (name, x, y, expected, tolerance):
+        actual = at (x, y)
+        if colour_distance (actual, expected) > tolerance:
+            failures.append ("%s at editor (%d, %d) is #%06x, expected about #%06x" % (name, x, y, actual, expected))
+
+    # The placeholder fills the whole editor with the background colour.
+    if all (colour_distance (at (x, y), at (2, 2)) <= 2 for x, y in ((20, 200), (60, 90), (220, 320))):
+        log ("the editor draws a single colour: it is still the placeholder")
+        return False
+
+    probe ("window background", 2, 2, BACKGROUND, 6)
+    probe ("panel face", 20, 200, FACE, 14)
+    # The screen (y 58..277) is a vertical gradient from screenTop to screenBottom.
+    probe ("screen", 60, 90, blend (SCREEN_TOP, SCREEN_BOTTOM, (90 - 58) / 219), 6)
+
+    # The idle gauge curve through its point at a quarter of the way along,
+    # (159.5, 143.5); the stroke's brightest pixel near there.
+    near = [at (x, y) for x in range (157, 163) for y in range (141, 147)]
+    brightest = max (near, key=lambda c: sum ((c >> s) & 255 for s in (16, 8, 0)))
+    if colour_distance (brightest, IDLE_LINE) > 20:
+        failures.append ("gauge curve near editor (160, 144) is #%06x, expected about #%06x" % (brightest, IDLE_LINE))
+
+    if failures:
+        raise Failure ("; ".join (failures))
+    return True
+
+
+def run_smoke (session):
+    session.start_display()
+    session.make_prefix()
+
+    settings_dir = os.path.join (session.app_data(), "Orvanta")
+    settings_file = os.path.join (settings_dir, "Orvanta.settings")
+    os.makedirs (settings_dir)
+    seeded = juce_base64_encode (struct.pack ("<f", 432.0))
+    with open (settings_file, "w") as settings:
+        settings.write (settings_xml ({ "filterState": seeded }))
+
+    app = session.spawn (["wine", session.exe], cwd=os.path.dirname (session.exe))
+    windows = session.wait_for ("the window titled Orvanta", lambda: session.find_windows ("^Orvanta$"), 90)
+    window = windows[0]
+    time.sleep (2.0)       # let the first paints and the notice strip settle
+
+    x, y, width, height = session.geometry (window)
+    log ("window at %d,%d size %dx%d" % (x, y, width, height))
+    border = (width - EDITOR_WIDTH) // 2
+    if border < 0 or border > 8:
+        raise Failure ("window width %d does not fit a %d pixel editor" % (width, EDITOR_WIDTH))
+
+    # The editor sits at the bottom of the content, below the title bar and
+    # the mute notice that a first start shows.
+    editor_x = x + border
+    editor_y = y + height - border - EDITOR_HEIGHT
+    if editor_y < y + border + TITLE_BAR_HEIGHT:
+        raise Failure ("window height %d leaves no room for the editor" % height)
+    pixels, _ = session.grab (editor_x, editor_y, EDITOR_WIDTH, EDITOR_HEIGHT)
+    drawn = check_drawing (pixels)
+
+    # The Options button in the title bar opens a pop-up menu window.
+    options = (x + border + 8 + 30, y + border + TITLE_BAR_HEIGHT // 2)
+
+    def choose (steps):
+        before = session.visible_toplevels()
+        session.click (*options)
+        session.wait_for ("the Options menu", lambda: session.visible_toplevels() - before, 20)
+        time.sleep (0.5)
+        session.keys (*(["Down"] * steps + ["Return"]))
+
+    def expect_settings_dialog (steps):
+        choose (steps)
+        dialogs = session.wait_for ("\"Audio/MIDI Settings\" after %d step(s) down the menu" % steps,
+                                    lambda: session.find_windows ("^Audio/MIDI Settings$"), 20)
+        time.sleep (1.0)
+        session.output (["xdotool", "windowfocus", "--sync", str (dialogs[0])])
+        session.keys ("Escape")
+        session.wait_for ("the settings dialog to close",
+                          lambda: not session.find_windows ("^Audio/MIDI Settings$"), 20)
+
+    expect_settings_dialog (1)
+
+    # The second item resets the state: no dialog appears, the app runs on.
+    choose (2)
+    time.sleep (2.0)
+    if session.find_windows ("^Audio/MIDI Settings$"):
+        raise Failure ("the second menu item opened the settings dialog")
+    if app.poll() is not None:
+        raise Failure ("the app exited after the second menu item (status %s)" % app.returncode)
+
+    # A third step down wraps round to the first item only if there are two.
+    expect_settings_dialog (3)
+
+    # Close button: the right-most title bar button.
+    session.click (x + width - border - 15, y + border + TITLE_BAR_HEIGHT // 2)
+    try:
+        status = app.wait (timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Failure ("the app did not exit within 60 s of its close button")
+    if status != 0:
+        raise Failure ("the app exited with status %d" % status)
+
+    values = read_settings (settings_file)
+    if "filterState" not in values:
+        raise Failure ("no filterState in %s: %s" % (settings_file, values))
+    state = juce_base64_decode (values["filterState"])
+    if len (state) != 4 or struct.unpack ("<f", state)[0] != 440.0:
+        raise Failure ("filterState holds %r, expected 440 Hz after the reset" % (state,))
+    log ("closed with status 0; filterState %s = 440 Hz" % values["filterState"])
+    return drawn
+
+
+def main():
+    if len (sys.argv) != 2:
+        sys.exit ("usage: wine-smoke.py Orvanta.exe")
+    for tool in ("wine", "wineboot", "wineserver", "Xvfb", "xdotool", "xwininfo", "import", "convert"):
+        if not shutil.which (tool):
+            log ("FAIL: %s is not installed (tools/install-deps.sh --windows)" % tool)
+            return 1
+
+    session = WineSession (sys.argv[1])
+    try:
+        drawn = run_smoke (session)
+    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        log ("FAIL: %s" % error)
+        return 1
+    finally:
+        session.finish()
+
+    if not drawn:
+        log ("SKIPPED: every check passed but the drawing probes; the editor is a placeholder")
+        return SKIPPED
+    log ("Wine smoke test passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit (main())
