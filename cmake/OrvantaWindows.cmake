@@ -23,12 +23,12 @@ if (ORVANTA_ASIO_SDK_DIR)
     target_include_directories (Orvanta PUBLIC "${ORVANTA_ASIO_SDK_DIR}/common")
 endif()
 
-# The resources: version, icons and manifest. JUCE's generated resources.rc
-# includes ours instead of its own when JUCE_USER_DEFINED_RC_FILE names it.
+# The resources: version, icons and manifest, from one file of ours in place
+# of JUCE's generated resources.rc, which has no numeric product version and
+# no manifest.
 get_target_property (ORVANTA_RC_PRODUCT Orvanta JUCE_PRODUCT_NAME)
 get_target_property (ORVANTA_RC_COMPANY Orvanta JUCE_COMPANY_NAME)
 get_target_property (orvanta_icon_file Orvanta JUCE_ICON_FILE)
-get_target_property (orvanta_generated_dir Orvanta JUCE_GENERATED_SOURCES_DIRECTORY)
 set (ORVANTA_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
 set (ORVANTA_RC_MANIFEST "${CMAKE_CURRENT_SOURCE_DIR}/app/windows/Orvanta.manifest")
 set (ORVANTA_RC_ICONS "")
@@ -38,9 +38,15 @@ endif()
 
 set (orvanta_resources_rc "${CMAKE_CURRENT_BINARY_DIR}/OrvantaResources.rc")
 configure_file ("${CMAKE_CURRENT_SOURCE_DIR}/app/windows/OrvantaResources.rc.in" "${orvanta_resources_rc}" @ONLY)
-set_source_files_properties ("${orvanta_generated_dir}/resources.rc" PROPERTIES
-    COMPILE_DEFINITIONS "JUCE_USER_DEFINED_RC_FILE=\"${orvanta_resources_rc}\""
-    OBJECT_DEPENDS "${orvanta_resources_rc};${ORVANTA_RC_MANIFEST}")
+set (orvanta_resource_inputs "${ORVANTA_RC_MANIFEST}")
+if (orvanta_icon_file)
+    list (APPEND orvanta_resource_inputs "${orvanta_icon_file}")
+endif()
+set_source_files_properties ("${orvanta_resources_rc}" PROPERTIES OBJECT_DEPENDS "${orvanta_resource_inputs}")
+
+get_target_property (orvanta_standalone_sources Orvanta_Standalone SOURCES)
+list (FILTER orvanta_standalone_sources EXCLUDE REGEX "/resources\\.rc$")
+set_property (TARGET Orvanta_Standalone PROPERTY SOURCES ${orvanta_standalone_sources} "${orvanta_resources_rc}")
 
 # The checks of the built executable run on the build machine: the PE
 # inspection always, the Wine smoke test where Wine and Xvfb are installed.

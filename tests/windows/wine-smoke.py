@@ -9,10 +9,9 @@ and Wine's X11 driver set to unmanaged windows (without a window manager,
 Wine would wait two seconds at every window hide). The test:
 
   - waits for the window titled "Orvanta" and probes the tuner's drawing;
-  - opens the Options menu from the title bar and walks it by keyboard:
-    the first item opens "Audio/MIDI Settings", the second resets the
-    state, and a third step wraps round to the first, so there are exactly
-    two items;
+  - opens the Options menu from the title bar, counts its items in the
+    menu's pixels (exactly two), and clicks them: the first opens
+    "Audio/MIDI Settings", the second resets the state;
   - closes the window with its close button, expects exit status 0, and
     reads "filterState" back from %APPDATA%\\Orvanta\\Orvanta.settings
     inside the prefix.
@@ -29,6 +28,7 @@ wineserver is told to finish with `wineserver -k`.
 
 import glob
 import os
+import random
 import select
 import shutil
 import signal
@@ -105,6 +105,9 @@ class WineSession:
         os.makedirs (self.home)
         self.processes = []
         self.env = None
+        self.xvfb = None
+        self.display_pipe = None
+        self.xvfb_log = os.path.join (self.root, "xvfb.log")
 
     # The processes this test started, ended by PID (each in its own group).
     def spawn (self, args, **kwargs):
@@ -126,27 +129,40 @@ class WineSession:
                                check=True).stdout.decode ("utf-8", "replace")
 
     def start_display (self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen (["Xvfb", "-displayfd", str (write_end), "-screen", "0", "1024x768x24",
-                                       "-nolisten", "tcp", "-noreset"],
-                                      pass_fds=(write_end,), start_new_session=True,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes.append (self.xvfb)
-        os.close (write_end)
-        ready, _, _ = select.select ([read_end], [], [], 20)
-        if not ready:
-            raise Failure ("Xvfb did not report a display within 20 s")
-        number = os.read (read_end, 32).decode().strip()
-        os.close (read_end)
-        if not number:
-            raise Failure ("Xvfb exited without a display")
+        # A display number well away from the low ones other sessions take;
+        # Xvfb reports on the pipe once it listens, or exits if it is taken.
+        first = random.randrange (100, 900)
+        for number in range (first, first + 40):
+            if os.path.exists ("/tmp/.X%d-lock" % number):
+                continue
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen (["Xvfb", ":%d" % number, "-displayfd", str (write_end),
+                                      "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+                                     pass_fds=(write_end,), start_new_session=True,
+                                     stdout=subprocess.DEVNULL, stderr=open (self.xvfb_log, "wb"))
+            os.close (write_end)
+            ready, _, _ = select.select ([read_end], [], [], 20)
+            reported = os.read (read_end, 32).decode().strip() if ready else ""
+            if reported == str (number) and xvfb.poll() is None:
+                # Xvfb writes the number again at each server generation and
+                # stops if it cannot, so the pipe stays open while it runs.
+                self.display_pipe = read_end
+                self.processes.append (xvfb)
+                self.xvfb = xvfb
+                break
+            os.close (read_end)
+            if xvfb.poll() is None:
+                xvfb.kill()
+            xvfb.wait (timeout=10)
+        else:
+            raise Failure ("Xvfb could not start on any of displays :%d..:%d" % (first, first + 39))
 
         # A null PCM as ALSA's default, so Wine's audio has a device to open.
         with open (os.path.join (self.home, ".asoundrc"), "w") as asoundrc:
             asoundrc.write ("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
 
         self.env = dict (os.environ,
-                         DISPLAY=":" + number,
+                         DISPLAY=":%d" % number,
                          HOME=self.home,
                          WINEPREFIX=self.prefix,
                          WINEARCH="win64",
@@ -159,7 +175,7 @@ class WineSession:
                          XDG_DATA_HOME=os.path.join (self.home, ".local", "share"))
         self.env.pop ("XAUTHORITY", None)
         self.env.pop ("WAYLAND_DISPLAY", None)
-        log ("display :" + number)
+        log ("display :%d" % number)
 
     def make_prefix (self):
         started = time.monotonic()
@@ -170,7 +186,12 @@ class WineSession:
         with open (registry, "w") as reg:
             reg.write ("REGEDIT4\n\n"
                        "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Managed\"=\"N\"\n\n"
-                       "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Audio\"=\"alsa\"\n\n")
+                       "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Audio\"=\"alsa\"\n\n"
+                       # Xvfb gives Wine's Direct3D no dependable OpenGL, and
+                       # then CreateDXGIFactory can fail, which JUCE 7's
+                       # v-blank thread does not check; the GDI renderer
+                       # always provides an adapter.
+                       "[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]\n\"renderer\"=\"gdi\"\n\n")
         if self.run (["wine", "regedit", "/S", registry], timeout=120) != 0:
             raise Failure ("regedit could not import the settings for the test")
         log ("prefix ready in %.0f s" % (time.monotonic() - started))
@@ -181,6 +202,18 @@ class WineSession:
         if len (users) != 1:
             raise Failure ("expected one user in the prefix, found %s" % users)
         return os.path.join (users[0], "AppData", "Roaming")
+
+    def show_logs (self):
+        if self.xvfb is not None and self.xvfb.poll() is not None:
+            with open (self.xvfb_log, "rb") as xvfb_log:
+                tail = xvfb_log.read()[-2000:].decode ("utf-8", "replace")
+            log ("--- Xvfb exited with status %s:\n%s" % (self.xvfb.returncode, tail))
+        path = os.path.join (self.root, "app.log")
+        if os.path.exists (path):
+            with open (path, "rb") as app_log:
+                tail = app_log.read()[-3000:].decode ("utf-8", "replace")
+            if tail.strip():
+                log ("--- the app's output under Wine (last lines):\n" + tail)
 
     def finish (self):
         if self.env is not None and shutil.which ("wineserver"):
@@ -197,6 +230,8 @@ class WineSession:
                         process.wait (timeout=10)
                     except (ProcessLookupError, subprocess.TimeoutExpired):
                         pass
+        if self.display_pipe is not None:
+            os.close (self.display_pipe)
         shutil.rmtree (self.root, ignore_errors=True)
 
     #==========================================================================
@@ -235,6 +270,15 @@ class WineSession:
             key, _, value = line.partition ("=")
             values[key] = int (value) if value.lstrip ("-").isdigit() else value
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def geometries (self, windows):
+        found = []
+        for window in windows:
+            try:
+                found.append (self.geometry (window))
+            except subprocess.CalledProcessError:
+                pass
+        return found
 
     def click (self, x, y):
         self.output (["xdotool", "mousemove", "--sync", str (x), str (y)])
@@ -302,6 +346,24 @@ def check_drawing (pixels):
     return True
 
 
+def menu_item_rows (pixels):
+    """The middle row of each item's text in a pop-up menu's pixels.
+
+    An item is a band of rows holding bright text pixels; separators are
+    dim lines and do not count."""
+    def is_text (colour):
+        return sum ((colour >> shift) & 255 for shift in (16, 8, 0)) > 3 * 150
+
+    text_rows = [y for y, row in enumerate (pixels) if sum (1 for c in row if is_text (c)) >= 3]
+    bands = []
+    for y in text_rows:
+        if bands and y - bands[-1][1] <= 2:
+            bands[-1][1] = y
+        else:
+            bands.append ([y, y])
+    return [(top + bottom) // 2 for top, bottom in bands if bottom - top >= 4]
+
+
 def run_smoke (session):
     session.start_display()
     session.make_prefix()
@@ -313,7 +375,9 @@ def run_smoke (session):
     with open (settings_file, "w") as settings:
         settings.write (settings_xml ({ "filterState": seeded }))
 
-    app = session.spawn (["wine", session.exe], cwd=os.path.dirname (session.exe))
+    session.app_log = open (os.path.join (session.root, "app.log"), "wb")
+    app = session.spawn (["wine", session.exe], cwd=os.path.dirname (session.exe),
+                         stdout=session.app_log, stderr=subprocess.STDOUT)
     windows = session.wait_for ("the window titled Orvanta", lambda: session.find_windows ("^Orvanta$"), 90)
     window = windows[0]
     time.sleep (2.0)       # let the first paints and the notice strip settle
@@ -336,35 +400,60 @@ def run_smoke (session):
     # The Options button in the title bar opens a pop-up menu window.
     options = (x + border + 8 + 30, y + border + TITLE_BAR_HEIGHT // 2)
 
-    def choose (steps):
-        before = session.visible_toplevels()
-        session.click (*options)
-        session.wait_for ("the Options menu", lambda: session.visible_toplevels() - before, 20)
-        time.sleep (0.5)
-        session.keys (*(["Down"] * steps + ["Return"]))
-
-    def expect_settings_dialog (steps):
-        choose (steps)
-        dialogs = session.wait_for ("\"Audio/MIDI Settings\" after %d step(s) down the menu" % steps,
-                                    lambda: session.find_windows ("^Audio/MIDI Settings$"), 20)
+    def close_settings_dialog():
+        dialogs = session.find_windows ("^Audio/MIDI Settings$")
+        if not dialogs:
+            return False
         time.sleep (1.0)
         session.output (["xdotool", "windowfocus", "--sync", str (dialogs[0])])
         session.keys ("Escape")
         session.wait_for ("the settings dialog to close",
                           lambda: not session.find_windows ("^Audio/MIDI Settings$"), 20)
+        return True
 
-    expect_settings_dialog (1)
+    def open_menu():
+        """Opens the Options menu; returns its geometry and each item's text row.
 
-    # The second item resets the state: no dialog appears, the app runs on.
-    choose (2)
+        JUCE opens the menu under the pointer, and under a loaded Wine the
+        button's release can reach the new menu and choose its first item,
+        or close it; such an attempt is undone and made again."""
+        for attempt in range (3):
+            before = session.visible_toplevels()
+            session.click (*options)
+            popups = session.wait_for ("the Options menu", lambda: session.visible_toplevels() - before, 20)
+            time.sleep (1.0)
+            if close_settings_dialog():
+                log ("the click on Options chose the first item at once; again")
+                continue
+            # The menu is the largest new window; the others are its shadows.
+            menu = max (session.geometries (popups), key=lambda g: g[2] * g[3], default=None)
+            if menu is None:
+                log ("the Options menu closed again at once; again")
+                continue
+            menu_pixels, _ = session.grab (*menu)
+            return menu, menu_item_rows (menu_pixels)
+        raise Failure ("the Options menu did not stay open in three attempts")
+
+    def click_item (index):
+        menu, rows = open_menu()
+        if len (rows) != 2:
+            raise Failure ("the Options menu shows %d items, expected exactly 2" % len (rows))
+        session.click (menu[0] + menu[2] // 2, menu[1] + rows[index])
+
+    # The first item opens the settings dialog, which Escape closes.
+    click_item (0)
+    session.wait_for ("\"Audio/MIDI Settings\" from the first menu item",
+                      lambda: session.find_windows ("^Audio/MIDI Settings$"), 20)
+    close_settings_dialog()
+
+    # The second resets the state: no dialog, the app runs on, and the
+    # settings file ends up with 440 Hz instead of the seeded 432.
+    click_item (1)
     time.sleep (2.0)
     if session.find_windows ("^Audio/MIDI Settings$"):
         raise Failure ("the second menu item opened the settings dialog")
     if app.poll() is not None:
         raise Failure ("the app exited after the second menu item (status %s)" % app.returncode)
-
-    # A third step down wraps round to the first item only if there are two.
-    expect_settings_dialog (3)
 
     # Close button: the right-most title bar button.
     session.click (x + width - border - 15, y + border + TITLE_BAR_HEIGHT // 2)
@@ -398,6 +487,7 @@ def main():
         drawn = run_smoke (session)
     except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
         log ("FAIL: %s" % error)
+        session.show_logs()
         return 1
     finally:
         session.finish()
