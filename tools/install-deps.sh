@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     jackd2 jack-tools
+    python3
 )
 
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).
