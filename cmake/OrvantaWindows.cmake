@@ -49,10 +49,10 @@ list (FILTER orvanta_standalone_sources EXCLUDE REGEX "/resources\\.rc$")
 set_property (TARGET Orvanta_Standalone PROPERTY SOURCES ${orvanta_standalone_sources} "${orvanta_resources_rc}")
 
 # The checks of the built executable run on the build machine: the PE
-# inspection always, the Wine smoke test where Wine and Xvfb are installed.
+# inspection and the smoke test under Wine (both need tools/install-deps.sh --windows).
 enable_testing()
 add_test (NAME windows.pe_resources
           COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check-pe.py" "$<TARGET_FILE:Orvanta_Standalone>")
 add_test (NAME windows.wine_smoke
           COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-smoke.py" "$<TARGET_FILE:Orvanta_Standalone>")
-set_tests_properties (windows.wine_smoke PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+set_tests_properties (windows.wine_smoke PROPERTIES TIMEOUT 300)

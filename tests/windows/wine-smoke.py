@@ -20,9 +20,7 @@ The settings file is seeded with a reference of 432 Hz; after the reset and
 the close, the file must hold 440 Hz, which shows both that the reset ran
 and that closing wrote the state.
 
-Exits 0 on success, 1 on a failed check, 77 (skipped) when the editor is
-still the plain placeholder that draws no tuner yet and every other check
-passed. Every process it starts is ended by its PID; the prefix's
+Exits 0 on success and 1 on a failed check. Every process it starts is ended by its PID; the prefix's
 wineserver is told to finish with `wineserver -k`.
 """
 
@@ -32,7 +30,6 @@ import random
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -48,8 +45,6 @@ SCREEN_TOP = 0x151b1e
 SCREEN_BOTTOM = 0x0c1012
 IDLE_LINE = 0x3f484c
 
-SKIPPED = 77
-
 
 class Failure (Exception):
     pass
@@ -60,24 +55,10 @@ def log (message):
 
 
 #==============================================================================
-# The settings file keeps the state as JUCE's MemoryBlock::toBase64Encoding:
-# "<byte count>." followed by six bits per character, least significant first.
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-def juce_base64_encode (data):
-    value = int.from_bytes (data, "little")
-    chars = (len (data) * 8 + 5) // 6
-    return "%d.%s" % (len (data), "".join (JUCE_BASE64[(value >> (6 * i)) & 63] for i in range (chars)))
-
-
-def juce_base64_decode (text):
-    size, _, chars = text.partition (".")
-    value = 0
-    for i, char in enumerate (chars):
-        value |= JUCE_BASE64.index (char) << (6 * i)
-    size = int (size)
-    return (value & ((1 << (8 * size)) - 1)).to_bytes (size, "little")
+# The saved state in the settings file, in JUCE's Base64 form, is read and
+# written with the application's end-to-end harness.
+sys.path.insert (0, os.path.join (os.path.dirname (os.path.abspath (__file__)), "..", "app"))
+from orvanta_e2e import Failure as HarnessFailure, reference_in_state, state_for_reference  # noqa: E402
 
 
 def settings_xml (values):
@@ -314,7 +295,7 @@ def colour_distance (a, b):
 
 
 def check_drawing (pixels):
-    """Probes the tuner's idle drawing. Returns False for the placeholder."""
+    """Probes the tuner's idle drawing: nothing is in tune without input."""
     def at (x, y):
         return pixels[y][x]
 
@@ -323,11 +304,6 @@ def check_drawing (pixels):
         actual = at (x, y)
         if colour_distance (actual, expected) > tolerance:
             failures.append ("%s at editor (%d, %d) is #%06x, expected about #%06x" % (name, x, y, actual, expected))
-
-    # The placeholder fills the whole editor with the background colour.
-    if all (colour_distance (at (x, y), at (2, 2)) <= 2 for x, y in ((20, 200), (60, 90), (220, 320))):
-        log ("the editor draws a single colour: it is still the placeholder")
-        return False
 
     probe ("window background", 2, 2, BACKGROUND, 6)
     probe ("panel face", 20, 200, FACE, 14)
@@ -343,7 +319,6 @@ def check_drawing (pixels):
 
     if failures:
         raise Failure ("; ".join (failures))
-    return True
 
 
 def menu_item_rows (pixels):
@@ -371,7 +346,7 @@ def run_smoke (session):
     settings_dir = os.path.join (session.app_data(), "Orvanta")
     settings_file = os.path.join (settings_dir, "Orvanta.settings")
     os.makedirs (settings_dir)
-    seeded = juce_base64_encode (struct.pack ("<f", 432.0))
+    seeded = state_for_reference (432.0)
     with open (settings_file, "w") as settings:
         settings.write (settings_xml ({ "filterState": seeded }))
 
@@ -395,7 +370,7 @@ def run_smoke (session):
     if editor_y < y + border + TITLE_BAR_HEIGHT:
         raise Failure ("window height %d leaves no room for the editor" % height)
     pixels, _ = session.grab (editor_x, editor_y, EDITOR_WIDTH, EDITOR_HEIGHT)
-    drawn = check_drawing (pixels)
+    check_drawing (pixels)
 
     # The Options button in the title bar opens a pop-up menu window.
     options = (x + border + 8 + 30, y + border + TITLE_BAR_HEIGHT // 2)
@@ -467,11 +442,10 @@ def run_smoke (session):
     values = read_settings (settings_file)
     if "filterState" not in values:
         raise Failure ("no filterState in %s: %s" % (settings_file, values))
-    state = juce_base64_decode (values["filterState"])
-    if len (state) != 4 or struct.unpack ("<f", state)[0] != 440.0:
-        raise Failure ("filterState holds %r, expected 440 Hz after the reset" % (state,))
+    reference = reference_in_state (values["filterState"])
+    if reference != 440.0:
+        raise Failure ("filterState holds a reference of %g Hz, expected 440 after the reset" % reference)
     log ("closed with status 0; filterState %s = 440 Hz" % values["filterState"])
-    return drawn
 
 
 def main():
@@ -482,19 +456,22 @@ def main():
             log ("FAIL: %s is not installed (tools/install-deps.sh --windows)" % tool)
             return 1
 
+    # A test runner's timeout ends the test with SIGTERM; the session's
+    # processes are still ended then.
+    def stop (signal_number, frame):
+        raise Failure ("stopped by signal %d" % signal_number)
+    signal.signal (signal.SIGTERM, stop)
+
     session = WineSession (sys.argv[1])
     try:
-        drawn = run_smoke (session)
-    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        run_smoke (session)
+    except (Failure, HarnessFailure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
         log ("FAIL: %s" % error)
         session.show_logs()
         return 1
     finally:
         session.finish()
 
-    if not drawn:
-        log ("SKIPPED: every check passed but the drawing probes; the editor is a placeholder")
-        return SKIPPED
     log ("Wine smoke test passed")
     return 0
 
