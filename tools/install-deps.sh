@@ -16,6 +16,17 @@ packages=(
     python3
 )
 
+# The Windows cross-build and its checks under Wine (tools/build-windows.sh).
+windows_packages=(
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build
+    wine wine64 icoutils xvfb xdotool imagemagick python3
+)
+
+if [ "${1:-}" = "--windows" ]; then
+    packages+=("${windows_packages[@]}")
+    shift
+fi
+
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${packages[@]}"
     exit 0
