@@ -9,3 +9,7 @@ build_dir="$root/build"
 "$root/tools/build.sh" "$build_dir"
 
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600
+
+# The Windows x64 build, its PE resources and a smoke test under Wine.
+"$root/tools/build-windows.sh" "$root/build-windows"
+ctest --test-dir "$root/build-windows" --output-on-failure --timeout 600
