@@ -11,6 +11,16 @@ namespace
     constexpr float refinementFactor = 0.5f;
 }
 
+static_assert (YinPitchEstimator::windowLength == FastDifferenceFunction::windowLength,
+               "both difference forms work on the same window");
+static_assert (YinPitchEstimator::periodCap <= YinPitchEstimator::windowLength / 2,
+               "the fast form needs at least as many pairs as lags");
+
+YinPitchEstimator::YinPitchEstimator (DifferenceForm formToUse)
+    : form (formToUse)
+{
+}
+
 YinPitchEstimator::PeriodRange YinPitchEstimator::periodRangeFor (double sampleRate) noexcept
 {
     // Beyond this rate minTau passes the cap, and below 110 Hz maxTau is
@@ -139,7 +149,11 @@ float YinPitchEstimator::estimate (const float* window, double sampleRate) noexc
     std::fill (difference.begin(), difference.end(), 0.0f);
     std::fill (normalised.begin(), normalised.end(), 1.0f);
 
-    computeDifference (window, range.maxTau, difference.data());
+    if (form == DifferenceForm::fast)
+        fastDifference.compute (window, range.maxTau, difference.data());
+    else
+        computeDifference (window, range.maxTau, difference.data());
+
     normaliseDifference (difference.data(), range.maxTau, normalised.data());
 
     const int period = choosePeriod (normalised.data(), range);

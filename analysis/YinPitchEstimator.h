@@ -1,16 +1,30 @@
 #pragma once
 
+#include "FastDifferenceFunction.h"
+
 #include <array>
 
 /** The YIN fundamental-frequency estimator over one 4096-sample window.
 
-    Plain C++ without JUCE. The two working arrays are held inside the object,
-    sized for the longest period ever tried, so an estimate never allocates
-    and can run on the audio thread.
+    Plain C++ without JUCE. The working arrays and the FFT's tables are made
+    with the object, sized for the longest period ever tried, so an estimate
+    never allocates and can run on the audio thread.
 */
 class YinPitchEstimator
 {
 public:
+    /** How the difference function is computed. Both give the same periods;
+        the straightforward double loop is kept as the reference the fast
+        form is checked and measured against.
+    */
+    enum class DifferenceForm
+    {
+        fast,           ///< energies from running sums, correlation by FFT
+        straightforward ///< maxTau × (4096 - maxTau) squared differences
+    };
+
+    explicit YinPitchEstimator (DifferenceForm formToUse = DifferenceForm::fast);
+
     static constexpr int windowLength = 4096;
 
     /** The longest period ever tried, in samples. */
@@ -78,6 +92,8 @@ public:
     float estimate (const float* window, double sampleRate) noexcept;
 
 private:
+    DifferenceForm form;
+    FastDifferenceFunction fastDifference;
     std::array<float, periodCap + 1> difference {};
     std::array<float, periodCap + 1> normalised {};
 };

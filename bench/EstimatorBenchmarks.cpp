@@ -1,27 +1,84 @@
+// One analysis of a 4096-sample window, for both forms of the difference
+// function, at the four common rates.
+
 #include "../analysis/YinPitchEstimator.h"
+#include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <string>
 #include <vector>
 
 namespace
 {
-    void estimateSine (benchmark::State& state)
+    using Form = YinPitchEstimator::DifferenceForm;
+    constexpr int windowLength = YinPitchEstimator::windowLength;
+
+    /** A 196 Hz tone with eight harmonics falling off as 1 / k. */
+    std::vector<float> harmonicTone (double sampleRate)
     {
-        const double sampleRate = (double) state.range (0);
-        std::vector<float> window (YinPitchEstimator::windowLength);
+        std::vector<float> window ((size_t) windowLength, 0.0f);
 
-        for (size_t i = 0; i < window.size(); ++i)
-            window[i] = 0.5f * (float) std::sin (6.283185307179586 * 440.0 * (double) i / sampleRate);
+        for (int k = 1; k <= 8; ++k)
+        {
+            const auto partial = Signals::sine (196.0 * k, sampleRate, windowLength, 0.3 / k, 0.37 * k);
 
-        YinPitchEstimator estimator;
+            for (size_t i = 0; i < window.size(); ++i)
+                window[i] += partial[i];
+        }
+
+        return window;
+    }
+
+    struct NamedWindow
+    {
+        const char* name;
+        std::vector<float> samples;
+    };
+
+    std::vector<NamedWindow> windowsFor (double sampleRate)
+    {
+        return {
+            { "sine110", Signals::sine (110.0, sampleRate, windowLength, 0.5, 12.5) },
+            { "sine440", Signals::sine (440.0, sampleRate, windowLength, 0.5, 12.5) },
+            { "harmonic196", harmonicTone (sampleRate) },
+            { "noise", Signals::whiteNoise (windowLength, 0.5f, 7) },
+        };
+    }
+
+    void estimateWindow (benchmark::State& state, Form form, std::vector<float> window, double sampleRate)
+    {
+        YinPitchEstimator estimator (form);
+        float frequency = 0.0f;
 
         for (auto _ : state)
-            benchmark::DoNotOptimize (estimator.estimate (window.data(), sampleRate));
+        {
+            frequency = estimator.estimate (window.data(), sampleRate);
+            benchmark::DoNotOptimize (frequency);
+            benchmark::ClobberMemory();
+        }
+
+        state.counters["frequency_hz"] = frequency;
     }
+
+    const bool registered = []
+    {
+        for (double sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            for (const auto& window : windowsFor (sampleRate))
+            {
+                for (auto [form, formName] : { std::pair { Form::straightforward, "straightforward" },
+                                               std::pair { Form::fast, "fast" } })
+                {
+                    const auto name = std::string ("estimatePitch/") + formName + "/" + window.name
+                                    + "/" + std::to_string ((int) sampleRate);
+
+                    benchmark::RegisterBenchmark (name.c_str(), estimateWindow, form, window.samples, sampleRate)
+                        ->Unit (benchmark::kMicrosecond);
+                }
+            }
+        }
+
+        return true;
+    }();
 }
-
-BENCHMARK (estimateSine)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();

@@ -1,3 +1,8 @@
+if (WIN32)
+    include (OrvantaMingwLibraries)
+    return()
+endif()
+
 # Debian's JUCE is built without its bundled codecs and image libraries, so
 # the shared code links the system's copies, found through pkg-config.
 find_package (PkgConfig REQUIRED)

@@ -14,7 +14,19 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     jackd2 jack-tools
     libclang-rt-19-dev
+    python3
 )
+
+# The Windows cross-build and its checks under Wine (tools/build-windows.sh).
+windows_packages=(
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build
+    wine wine64 icoutils xvfb xdotool imagemagick python3
+)
+
+if [ "${1:-}" = "--windows" ]; then
+    packages+=("${windows_packages[@]}")
+    shift
+fi
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${packages[@]}"

@@ -14,7 +14,7 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detec
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # Headless: an empty DISPLAY would send JUCE to ":0" and any X server there.
-export DISPLAY=:65535
+export DISPLAY=:none
 
 for kind in "${kinds[@]}"; do
     case "$kind" in

@@ -16,3 +16,7 @@ ctest --test-dir "$build_dir" --output-on-failure --timeout 600
 if [ "${ORVANTA_SKIP_SANITIZERS:-0}" != "1" ]; then
     "$root/tools/sanitize.sh"
 fi
+
+# The Windows x64 build, its PE resources and a smoke test under Wine.
+"$root/tools/build-windows.sh" "$root/build-windows"
+ctest --test-dir "$root/build-windows" --output-on-failure --timeout 600

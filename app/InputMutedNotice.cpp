@@ -1,0 +1,53 @@
+#include "InputMutedNotice.h"
+
+namespace
+{
+    // The tuner's own palette, so the strip reads as part of the panel below it.
+    const juce::Colour stripColour  { 0xff20262a };
+    const juce::Colour accentColour { 0xffffb13b };
+    const juce::Colour textColour   { 0xffe8e1d2 };
+}
+
+InputMutedNotice::InputMutedNotice()
+    : message ({}, "Audio input is muted to avoid feedback loop")
+{
+    setOpaque (true);
+
+    message.setColour (juce::Label::textColourId, textColour);
+    message.setJustificationType (juce::Justification::centredLeft);
+
+    settingsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff353b3f));
+    settingsButton.setColour (juce::TextButton::textColourOffId, textColour);
+    settingsButton.setColour (juce::ComboBox::outlineColourId, accentColour.withAlpha (0.6f));
+    settingsButton.onClick = [this]
+    {
+        if (onSettingsClicked != nullptr)
+            onSettingsClicked();
+    };
+
+    addAndMakeVisible (message);
+    addAndMakeVisible (settingsButton);
+}
+
+InputMutedNotice::~InputMutedNotice() = default;
+
+void InputMutedNotice::paint (juce::Graphics& g)
+{
+    auto area = getLocalBounds();
+
+    g.setColour (accentColour);
+    g.fillRect (area.removeFromBottom (1));
+    g.fillRect (area.removeFromLeft (3));
+
+    g.setColour (stripColour);
+    g.fillRect (area);
+}
+
+void InputMutedNotice::resized()
+{
+    auto area = getLocalBounds().reduced (5);
+    area.removeFromLeft (3);
+
+    settingsButton.setBounds (area.removeFromRight (70));
+    message.setBounds (area);
+}

@@ -1,0 +1,66 @@
+#include "TunerApplication.h"
+
+#include "TunerSettings.h"
+
+TunerApplication::TunerApplication() = default;
+
+TunerApplication::~TunerApplication() = default;
+
+const juce::String TunerApplication::getApplicationName()     { return JucePlugin_Name; }
+const juce::String TunerApplication::getApplicationVersion()  { return JucePlugin_VersionString; }
+bool TunerApplication::moreThanOneInstanceAllowed()           { return true; }
+void TunerApplication::anotherInstanceStarted (const juce::String&) {}
+
+void TunerApplication::initialise (const juce::String&)
+{
+    // Watching from the start: a request that arrives while the window is
+    // being built is handled once the event loop runs, with the window there.
+    quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
+
+    settingsFile = std::make_unique<juce::PropertiesFile> (TunerSettings::makeOptions (getApplicationName()));
+
+    // A damaged file must not reach the wrapper, which trusts what it reads.
+    if (TunerSettings::discardUnreadableValues (*settingsFile))
+        settingsFile->saveIfNeeded();
+
+    mainWindow = std::make_unique<TunerWindow> (getApplicationName(), *settingsFile);
+    mainWindow->setVisible (true);
+}
+
+void TunerApplication::shutdown()
+{
+    quitSignals = nullptr;
+    mainWindow = nullptr;
+
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
+
+    settingsFile = nullptr;
+}
+
+void TunerApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder().savePluginState();
+
+    // An open dialog or menu is closed first; the request is then repeated so
+    // that the modal loop has unwound before the application quits.
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+//==============================================================================
+// The plugin client's standalone entry point asks for this when the project
+// provides its own application class.
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()   { return new TunerApplication(); }

@@ -1,0 +1,140 @@
+#include "TunerWindow.h"
+
+#include "AudioSettingsPanel.h"
+
+#include <OrvantaAppResources.h>
+
+namespace
+{
+    constexpr int positionNotStored = -100;
+}
+
+TunerWindow::TunerWindow (const juce::String& title, juce::PropertySet& settings)
+    : DocumentWindow (title,
+                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+{
+    setTitleBarButtonsRequired (DocumentWindow::minimiseButton | DocumentWindow::closeButton, false);
+
+    Component::addAndMakeVisible (optionsButton);
+    optionsButton.setTriggeredOnMouseDown (true);
+    optionsButton.onClick = [this]
+    {
+        createOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (optionsButton),
+                                           [safeThis = juce::Component::SafePointer<TunerWindow> (this)] (int result)
+                                           {
+                                               if (safeThis != nullptr)
+                                                   safeThis->handleMenuResult (result);
+                                           });
+    };
+
+    // No preferred channel configurations, and MIDI inputs are not opened:
+    // the holder takes its channel counts from the processor's main buses.
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (&settings, false, juce::String(), nullptr,
+                                                                   juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
+                                                                   false);
+    showContent();
+    setResizable (false, false);
+    placeOnScreen();
+    showIconInTaskbar();
+}
+
+TunerWindow::~TunerWindow()
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        settings->setValue ("windowX", getX());
+        settings->setValue ("windowY", getY());
+    }
+
+    // The editor goes first, while its processor still exists.
+    pluginHolder->stopPlaying();
+    clearContentComponent();
+    pluginHolder = nullptr;
+}
+
+juce::PopupMenu TunerWindow::createOptionsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (audioSettingsItem, "Audio Settings...");
+    menu.addSeparator();
+    menu.addItem (resetToDefaultItem, "Reset to default state");
+    return menu;
+}
+
+void TunerWindow::handleMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case audioSettingsItem:   AudioSettingsPanel::showDialog (*pluginHolder); break;
+        case resetToDefaultItem:  resetToDefaultState(); break;
+        default:                  break;
+    }
+}
+
+void TunerWindow::resetToDefaultState()
+{
+    pluginHolder->stopPlaying();
+    clearContentComponent();
+    pluginHolder->deletePlugin();
+
+    if (auto* settings = pluginHolder->settings.get())
+        settings->removeValue ("filterState");
+
+    pluginHolder->createPlugin();
+    showContent();
+    pluginHolder->startPlaying();
+}
+
+void TunerWindow::closeButtonPressed()
+{
+    pluginHolder->savePluginState();
+    juce::JUCEApplicationBase::quit();
+}
+
+void TunerWindow::resized()
+{
+    DocumentWindow::resized();
+    optionsButton.setBounds (8, 6, 60, juce::jmax (0, getTitleBarHeight() - 8));
+}
+
+void TunerWindow::showContent()
+{
+    setContentOwned (new TunerWindowContent (*pluginHolder, [this] { AudioSettingsPanel::showDialog (*pluginHolder); }),
+                     true);
+}
+
+void TunerWindow::showIconInTaskbar()
+{
+    // Given to the peer only: DocumentWindow::setIcon would also draw it in the
+    // title bar, beside the title.
+    if (auto* peer = getPeer())
+        peer->setIcon (juce::ImageCache::getFromMemory (OrvantaAppResources::OrvantaIcon_png,
+                                                        OrvantaAppResources::OrvantaIcon_pngSize));
+}
+
+void TunerWindow::placeOnScreen()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    auto bounds = getBounds();
+
+    const auto x = pluginHolder->settings->getIntValue ("windowX", positionNotStored);
+    const auto y = pluginHolder->settings->getIntValue ("windowY", positionNotStored);
+
+    if (x != positionNotStored && y != positionNotStored)
+    {
+        // A stored position is kept on the screen it belongs to, so a window
+        // last seen on a display that has gone does not open out of reach.
+        const auto* display = displays.getDisplayForRect (bounds.withPosition (x, y));
+        const auto screen = display != nullptr ? display->userArea : bounds.withPosition (x, y);
+
+        bounds.setPosition (juce::jlimit (screen.getX(), juce::jmax (screen.getX(), screen.getRight() - bounds.getWidth()), x),
+                            juce::jlimit (screen.getY(), juce::jmax (screen.getY(), screen.getBottom() - bounds.getHeight()), y));
+    }
+    else if (const auto* primary = displays.getPrimaryDisplay())
+    {
+        bounds.setCentre (primary->userArea.getCentre());
+    }
+
+    setBounds (bounds);
+}

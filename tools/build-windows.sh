@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x64 Orvanta.exe on Debian with mingw-w64.
+#   tools/build-windows.sh [BUILD_DIR] [extra cmake -D options...]
+# BUILD_DIR defaults to build-windows/. The executable lands in
+# BUILD_DIR/Orvanta_artefacts/Release/Standalone/Orvanta.exe; it needs no
+# DLLs beside Windows' own. The static libpng and libjpeg it links are built
+# once from Debian's sources and cached (see build-mingw-image-libs.sh).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${1:-$root/build-windows}"
+shift || true
+
+export ORVANTA_MINGW_PREFIX="${ORVANTA_MINGW_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/orvanta/mingw-w64}"
+
+"$root/tools/install-deps.sh" --windows
+"$root/tools/build-mingw-image-libs.sh" "$ORVANTA_MINGW_PREFIX"
+
+# Debian's JUCE config is found through JUCE_DIR (the toolchain searches the
+# mingw sysroot only); its host juceaide makes the icon and resources.
+"$root/tools/build.sh" "$build_dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
+    -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
+    -DORVANTA_MINGW_PREFIX="$ORVANTA_MINGW_PREFIX" \
+    -DORVANTA_BUILD_TESTS=OFF \
+    -DORVANTA_BUILD_BENCHMARKS=OFF \
+    "$@"
+
+echo "$build_dir/Orvanta_artefacts/Release/Standalone/Orvanta.exe"
