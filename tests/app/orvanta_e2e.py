@@ -14,6 +14,7 @@ Exit status: 0 passed, 1 failed.
 import argparse
 import math
 import os
+import random
 import shutil
 import signal
 import struct
@@ -24,6 +25,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zlib
 
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 EDITOR_WIDTH, EDITOR_HEIGHT = 440, 350
 TITLE_BAR_HEIGHT = 26
 NOTICE_HEIGHT = 30
@@ -180,6 +182,7 @@ class Desktop:
         self.jackd = None
         self.shots = 0
         self.logs = []
+        self.mounts = []
 
     def __enter__(self):
         self.start_x()
@@ -198,7 +201,7 @@ class Desktop:
         # Xvfb picks a free display itself and writes its number to the pipe.
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log_file("xvfb"))
         os.close(write_end)
         number = b""
@@ -272,12 +275,36 @@ class Desktop:
     def stop(self):
         end_process(self.jackd)
         end_process(self.xvfb)
+        self.unmount_all()
         shutil.rmtree(self.home, ignore_errors=True)
+
+    def mount_tmpfs(self, path, options):
+        """Mounts a fresh tmpfs on path (made if missing); returns False where mounting is not allowed."""
+        os.makedirs(path, exist_ok=True)
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "orvanta-e2e", path],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=10)
+        if result.returncode != 0:
+            log("note: cannot mount a tmpfs on %s: %s" % (path, result.stdout.decode(errors="replace").strip()))
+            return False
+        self.mounts.append(path)
+        return True
+
+    def remount_read_only(self, path):
+        self.run("mount", "-o", "remount,ro", path)
+
+    def unmount_all(self):
+        while self.mounts:
+            path = self.mounts.pop()
+            subprocess.run(["umount", "-l", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
 
     # Settings file -----------------------------------------------------------
     @property
     def settings_path(self):
-        return os.path.join(self.home, ".config", "Orvanta", "Orvanta.settings")
+        return os.path.join(self.settings_folder, "Orvanta.settings")
+
+    @property
+    def settings_folder(self):
+        return os.path.join(self.home, ".config", "Orvanta")
 
     def write_settings_text(self, text):
         os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
@@ -285,15 +312,7 @@ class Desktop:
             f.write(text)
 
     def write_settings(self, values):
-        """Writes a settings file as JUCE's PropertiesFile does: PROPERTIES with VALUE children."""
-        root = ElementTree.Element("PROPERTIES")
-        for key, value in values.items():
-            item = ElementTree.SubElement(root, "VALUE", name=key)
-            if isinstance(value, ElementTree.Element):
-                item.append(value)
-            else:
-                item.set("val", str(value))
-        self.write_settings_text('<?xml version="1.0" encoding="UTF-8"?>\n' + ElementTree.tostring(root).decode())
+        self.write_settings_text(settings_text(values))
 
     def read_settings(self):
         """The settings file as {key: text or XML element}; fails if it is not a good file."""
@@ -308,6 +327,18 @@ class Desktop:
             children = list(item)
             values[item.get("name")] = children[0] if children else item.get("val")
         return values
+
+
+def settings_text(values):
+    """A settings file as JUCE's PropertiesFile writes one: PROPERTIES with VALUE children."""
+    root = ElementTree.Element("PROPERTIES")
+    for key, value in values.items():
+        item = ElementTree.SubElement(root, "VALUE", name=key)
+        if isinstance(value, ElementTree.Element):
+            item.append(value)
+        else:
+            item.set("val", str(value))
+    return '<?xml version="1.0" encoding="UTF-8"?>\n' + ElementTree.tostring(root).decode()
 
 
 def jack_device_setup():
@@ -358,6 +389,11 @@ class App:
 
     def border(self):
         return (self.geometry()[2] - EDITOR_WIDTH) // 2
+
+    def on_screen(self):
+        """True when the whole window lies inside the display."""
+        x, y, w, h = self.geometry()
+        return x >= 0 and y >= 0 and x + w <= SCREEN_WIDTH and y + h <= SCREEN_HEIGHT
 
     def editor_origin(self):
         """The editor's top-left on the screen: it sits at the bottom of the window, centred."""
@@ -700,6 +736,26 @@ CORRUPT_FILES = [
 ]
 
 
+def start_and_close_on_damaged_file(args, desktop, label, reference=440.0):
+    """Starts the app on whatever settings file is there, checks that it opens muted and on screen,
+    closes it by its close button and checks that a good file was written. The saved reference
+    must be the given one, or with None any whole number of hertz in the allowed range (a damaged
+    file may still hold a readable, different state)."""
+    with App(desktop, args.app) as app:
+        expect(app.notice_shown(), "%s: the app starts, with the input muted" % label)
+        expect(app.on_screen(), "%s: the window lies on the screen at %s" % (label, app.geometry()))
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "%s: the app exits cleanly" % label)
+    settings = desktop.read_settings()
+    saved = reference_in_state(settings["filterState"])
+    if reference is None:
+        expect(saved == int(saved) and 410 <= saved <= 480, "%s: the saved reference %g is allowed" % (label, saved))
+    else:
+        expect(saved == reference, "%s: the reference is %g" % (label, reference))
+    expect(settings.get("shouldMuteInput") == "1" and "audioSetup" in settings
+           and "windowX" in settings and "windowY" in settings, "%s: a good file is written" % label)
+
+
 def case_corrupt_settings(args, desktop):
     """A damaged settings file starts the app with its defaults, and a good file is written afterwards."""
     for entry in CORRUPT_FILES:
@@ -709,14 +765,173 @@ def case_corrupt_settings(args, desktop):
         else:
             desktop.write_settings(entry[2])
         log("-- %s" % label)
+        start_and_close_on_damaged_file(args, desktop, label)
+
+
+def mutated_settings(rng, kind):
+    """One randomly damaged settings file of the given kind, drawn from rng."""
+    good = settings_text({"audioSetup": jack_device_setup(), "shouldMuteInput": "1",
+                          "filterState": state_for_reference(440.0), "windowX": 100, "windowY": 80})
+    if kind == "truncated":
+        return good[:rng.randrange(1, len(good) - 1)]
+    if kind == "random bytes":
+        return bytes(rng.randrange(256) for _ in range(rng.randrange(1, 600))).decode("latin-1")
+    if kind == "bytes flipped":
+        text = bytearray(good.encode())
+        for _ in range(rng.randrange(1, 12)):
+            text[rng.randrange(len(text))] = rng.randrange(256)
+        return text.decode("latin-1")
+    values = {"audioSetup": jack_device_setup(), "shouldMuteInput": "1"}
+    if kind == "bad Base64":
+        alphabet = "!@#$%^&*()<>?~ ./-0123456789ab"
+        values["filterState"] = "".join(rng.choice(alphabet) for _ in range(rng.randrange(1, 40)))
+    elif kind == "absurd position":
+        absurd = ["99999999999", "-2147483648", "2147483647", "-5000", "1e308", "nan", "inf", "twelve", "", "0x10"]
+        values["windowX"] = rng.choice(absurd)
+        values["windowY"] = rng.choice(absurd)
+    elif kind == "wrong device":
+        setup = jack_device_setup()
+        name = "no-such-device-%d" % rng.randrange(1000000)
+        setup.set("audioInputDeviceName", name)
+        setup.set("audioOutputDeviceName", name)
+        setup.set("deviceType", rng.choice(["JACK", "ALSA", "NoSuchType"]))
+        values["audioSetup"] = setup
+    return settings_text(values)
+
+
+MUTATION_KINDS = ["truncated", "random bytes", "bytes flipped", "bad Base64", "absurd position", "wrong device"]
+
+
+def case_settings_mutated(args, desktop):
+    """Settings files damaged at random (fixed seed): the app starts on screen and writes a good file on quitting."""
+    desktop.start_jack()
+    rng = random.Random(20261215)
+    for i in range(10):
+        kind = MUTATION_KINDS[i % len(MUTATION_KINDS)]
+        text = mutated_settings(rng, kind)
+        os.makedirs(desktop.settings_folder, exist_ok=True)
+        with open(desktop.settings_path, "w", encoding="latin-1") as f:
+            f.write(text)
+        label = "%s #%d" % (kind, i)
+        log("-- %s: %r" % (label, text[:160]))
+        start_and_close_on_damaged_file(args, desktop, label, None if kind == "bytes flipped" else 440.0)
+
+
+def reopen_jack_through_dialog(app):
+    """Options > Audio Settings..., then the output list: "<< none >>" and back to "system"; each choice
+    opens the device again, as a person picking a device in the dialog would."""
+    app.choose_option(0)
+    dialog = app.find_dialog()
+    dx, dy, dw, dh = app.settled_geometry(dialog)
+    app.desktop.screenshot("dialog-after-restart")
+    # The output list sits on the third row, from 35% to 85% of the dialog's width. Its menu opens
+    # on the chosen item, "system", with "<< none >>" below it.
+    for label, key in (("no-output", "Down"), ("system-output", "Up")):
+        app.click(dx + dw * 55 // 100, dy + 104)
+        time.sleep(0.4)
+        app.desktop.xdotool("key", key, "Return")
+        time.sleep(0.6)
+        app.desktop.screenshot(label)
+    app.desktop.xdotool("windowfocus", "--sync", dialog)
+    app.desktop.xdotool("key", "Escape")
+    wait_until("the dialog to close", app.dialog_gone, 5, 0.1)
+
+
+def expect_alive(app, what):
+    expect(app.process.poll() is None, "the app is still running %s" % what)
+
+
+def case_jack_gone(args, desktop):
+    """The JACK server is killed under the running app: it keeps running and responding, and after a new
+    server with the same name is up, the device is opened again from the settings dialog and follows a tone."""
+    desktop.start_jack()
+    desktop.write_settings({"audioSetup": jack_device_setup(), "shouldMuteInput": "0"})
+    with App(desktop, args.app) as app:
+        shot = play_and_look(app, args.tone_client, 440.0, "before", BALL_AT_ZERO, TUNE_GREEN, 24)
+        expect_colour("the ball for 440 Hz before the server goes", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
+
+        desktop.jackd.kill()
+        desktop.jackd.wait(10)
+        log("the JACK server is killed")
+        # The tone client loses its server as well.
+        end_process(app.tone)
+        app.tone = None
+        time.sleep(2.0)
+        expect_alive(app, "after its audio server went away")
+
+        # The window still answers: the reference control follows a drag, and the Options menu opens the dialog.
+        before = desktop.screenshot("server-gone")
+        app.drag_editor(REFERENCE_GRAB[0], REFERENCE_GRAB[1], -20)
+        after = desktop.screenshot("dragged-without-server")
+        expect(reference_box(app, after) != reference_box(app, before), "the reference control follows a drag")
+        app.drag_editor(REFERENCE_GRAB[0], REFERENCE_GRAB[1], 20)
+        expect(reference_box(app, desktop.screenshot("dragged-back")) == reference_box(app, before),
+               "dragging back shows 440 again")
+
+        desktop.start_jack()
+        log("a new JACK server is up")
+        time.sleep(1.0)
+        expect_alive(app, "after a new server came up")
+        expect("Orvanta:in_1" not in desktop.run("jack_lsp", check=False),
+               "the app has not reconnected by itself, so the dialog is what opens the device")
+        reopen_jack_through_dialog(app)
+        wait_until("Orvanta's ports on the new server", lambda: "Orvanta:in_1" in desktop.run("jack_lsp", check=False),
+                   10, 0.2)
+        shot = play_and_look(app, args.tone_client, 440.0, "after", BALL_AT_ZERO, TUNE_GREEN, 24)
+        expect_colour("the ball for 440 Hz on the new server", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 24)
+
+        app.stop_tone()
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+
+
+def case_settings_readonly(args, desktop):
+    """A settings folder that cannot be written, a ~/.config in which it cannot be made, and a full
+    folder: the app still starts and runs, and its close button quits it cleanly."""
+    config = os.path.dirname(desktop.settings_folder)
+    stored = {"windowX": 200, "windowY": 150, "shouldMuteInput": "1"}
+    places = [
+        ("read-only settings folder with a file", desktop.settings_folder, "size=64k", True, "ro"),
+        ("read-only .config", config, "size=64k", False, "ro"),
+        ("full settings folder", desktop.settings_folder, "size=8k", True, "full"),
+    ]
+    for label, mount_point, options, with_file, kind in places:
+        log("-- %s" % label)
+        if not desktop.mount_tmpfs(mount_point, options):
+            # Only root may mount, and root writes through permission bits: without a mount there is
+            # no way to take the place away from root, so this run checks the permission bits only.
+            expect(os.geteuid() != 0, "%s: a read-only place can be made" % label)
+            os.makedirs(mount_point, exist_ok=True)
+        if with_file:
+            desktop.write_settings(stored)
+        before = open(desktop.settings_path, "rb").read() if with_file else None
+        if kind == "full":
+            with open(os.path.join(mount_point, "filler"), "wb") as filler:
+                try:
+                    while True:
+                        filler.write(b"x" * 512)
+                        filler.flush()
+                except OSError:
+                    pass
+        elif desktop.mounts and desktop.mounts[-1] == mount_point:
+            desktop.remount_read_only(mount_point)
+        else:
+            os.chmod(mount_point, 0o555)
+
         with App(desktop, args.app) as app:
-            expect(app.notice_shown(), "%s: the app starts, with the input muted" % label)
+            if with_file:
+                expect(app.geometry()[:2] == (200, 150), "%s: the stored position is still read" % label)
+            time.sleep(1.0)
+            desktop.screenshot(kind)
+            expect_alive(app, "(%s)" % label)
             app.click_close_button()
-            expect(app.wait_for_exit() == 0, "%s: the app exits cleanly" % label)
-        settings = desktop.read_settings()
-        expect(reference_in_state(settings["filterState"]) == 440.0, "%s: the reference is the default 440" % label)
-        expect(settings.get("shouldMuteInput") == "1" and "audioSetup" in settings,
-               "%s: a good file is written" % label)
+            expect(app.wait_for_exit() == 0, "%s: the close button quits cleanly" % label)
+        if with_file and kind == "ro":
+            expect(open(desktop.settings_path, "rb").read() == before, "%s: the stored file is untouched" % label)
+        desktop.unmount_all()
+        if os.path.isdir(mount_point):
+            os.chmod(mount_point, 0o755)
+        shutil.rmtree(config, ignore_errors=True)
 
 
 def case_window(args, desktop):
@@ -803,6 +1018,9 @@ CASES = {
     "corrupt-settings": case_corrupt_settings,
     "window": case_window,
     "two-instances": case_two_instances,
+    "settings-mutated": case_settings_mutated,
+    "jack-gone": case_jack_gone,
+    "settings-readonly": case_settings_readonly,
     "sigterm": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGTERM),
     "sigint": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGINT),
 }
