@@ -927,8 +927,8 @@ def case_settings_readonly(args, desktop):
             expect_alive(app, "(%s)" % label)
             app.click_close_button()
             expect(app.wait_for_exit() == 0, "%s: the close button quits cleanly" % label)
-        if with_file and kind == "ro":
-            expect(open(desktop.settings_path, "rb").read() == before, "%s: the stored file is untouched" % label)
+        if with_file:
+            expect(open(desktop.settings_path, "rb").read() == before, "%s: the stored file is kept whole" % label)
         desktop.unmount_all()
         if os.path.isdir(mount_point):
             os.chmod(mount_point, 0o755)
