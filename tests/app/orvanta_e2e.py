@@ -859,7 +859,7 @@ def case_jack_gone(args, desktop):
         time.sleep(2.0)
         expect_alive(app, "after its audio server went away")
 
-        # The window still answers: the reference control follows a drag, and the Options menu opens the dialog.
+        # The window still answers: the reference control follows a drag there and back.
         before = desktop.screenshot("server-gone")
         app.drag_editor(REFERENCE_GRAB[0], REFERENCE_GRAB[1], -20)
         after = desktop.screenshot("dragged-without-server")
@@ -897,7 +897,11 @@ def case_settings_readonly(args, desktop):
     ]
     for label, mount_point, options, with_file, kind in places:
         log("-- %s" % label)
-        if not desktop.mount_tmpfs(mount_point, options):
+        mounted = desktop.mount_tmpfs(mount_point, options)
+        if not mounted:
+            if kind == "full":
+                log("note: %s is left out: only a small tmpfs can be filled safely" % label)
+                continue
             # Without a mount the place is only taken away by permission bits, which root writes
             # through: then this run still checks that the app starts and quits cleanly.
             log("note: %s falls back to permission bits%s" % (label, " (ignored by root)" if os.geteuid() == 0 else ""))
@@ -914,7 +918,7 @@ def case_settings_readonly(args, desktop):
                 pass
             finally:
                 os.close(filler)
-        elif desktop.mounts and desktop.mounts[-1] == mount_point:
+        elif mounted:
             desktop.remount_read_only(mount_point)
         else:
             os.chmod(mount_point, 0o555)
@@ -927,7 +931,7 @@ def case_settings_readonly(args, desktop):
             expect_alive(app, "(%s)" % label)
             app.click_close_button()
             expect(app.wait_for_exit() == 0, "%s: the close button quits cleanly" % label)
-        if with_file:
+        if with_file and (mounted or os.geteuid() != 0):
             expect(open(desktop.settings_path, "rb").read() == before, "%s: the stored file is kept whole" % label)
         desktop.unmount_all()
         if os.path.isdir(mount_point):
