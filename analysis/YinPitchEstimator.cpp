@@ -146,9 +146,8 @@ float YinPitchEstimator::estimate (const float* window, double sampleRate) noexc
     if (! range.isValid())
         return 0.0f;
 
-    std::fill (difference.begin(), difference.end(), 0.0f);
-    std::fill (normalised.begin(), normalised.end(), 1.0f);
-
+    // Both forms write d[0..maxTau] and the normalisation c[0..maxTau], and
+    // nothing past maxTau is read, so neither array needs clearing first.
     if (form == DifferenceForm::fast)
         fastDifference.compute (window, range.maxTau, difference.data());
     else
