@@ -1,28 +1,20 @@
-// orvanta-analyze FILE [--reference HZ] [--block N]
+// orvanta-analyze FILE|- [--reference HZ] [--block N] [--notes]
 //
 // Runs a recording through the tuner's own processor, block by block as a
-// host would, and prints one CSV line per analysis.
+// host would, and prints one CSV line per analysis, or one per held note.
 
 #include "../analysis/QuillmarkAudioProcessor.h"
-#include "../analysis/ReferencePitch.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "../editor/TunerDisplay.h"
+#include "analyze/CommandLine.h"
+#include "analyze/NoteSummary.h"
+#include "analyze/RecordingReader.h"
 
 #include <cstdio>
 #include <iostream>
-#include <optional>
 
 namespace
 {
-    constexpr int defaultBlockSize = 512;
-    constexpr int largestBlockSize = 1 << 20;
-
-    struct Options
-    {
-        juce::File file;
-        float referenceHz = ReferencePitch::defaultHz;
-        int blockSize = defaultBlockSize;
-    };
+    constexpr int samplesPerAnalysis = QuillmarkAudioProcessor::analysisHop;
 
     int fail (const juce::String& message)
     {
@@ -30,123 +22,117 @@ namespace
         return 2;
     }
 
-    std::optional<double> parseNumber (const juce::String& text)
+    juce::String noteWithOctave (int noteNumber)
     {
-        const auto trimmed = text.trim();
-
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
-            return std::nullopt;
-
-        char* end = nullptr;
-        const double value = std::strtod (trimmed.toRawUTF8(), &end);
-
-        if (end == nullptr || *end != '\0' || ! std::isfinite (value))
-            return std::nullopt;
-
-        return value;
+        return TunerDisplay::noteName (noteNumber) + juce::String (noteNumber / 12 - 1);
     }
 
-    // Returns an error message, or an empty string when the arguments are good.
-    juce::String parseArguments (const juce::StringArray& args, Options& options)
+    /** Where the analyses go. Nothing reaches stdout before the first
+        analysis, so an input refused for being too short prints nothing.
+    */
+    class Output
     {
-        juce::String path;
-
-        for (int i = 0; i < args.size(); ++i)
+    public:
+        Output (bool notesOnly, double rate)
+            : notes (notesOnly),
+              sampleRate (rate),
+              tracker ([this] (const NoteSummary::HeldNote& n) { printNote (n); })
         {
-            const auto& arg = args[i];
-
-            if (arg == "--reference" || arg == "--block")
-            {
-                if (i + 1 >= args.size())
-                    return arg + " needs a value";
-
-                const auto value = parseNumber (args[++i]);
-
-                if (arg == "--reference")
-                {
-                    if (! value)
-                        return "--reference takes a frequency in hertz, not \"" + args[i] + "\"";
-
-                    options.referenceHz = ReferencePitch::constrain ((float) *value);
-                }
-                else
-                {
-                    if (! value || *value != std::floor (*value) || *value < 1.0 || *value > largestBlockSize)
-                        return "--block takes a whole number of samples from 1 to " + juce::String (largestBlockSize)
-                               + ", not \"" + args[i] + "\"";
-
-                    options.blockSize = (int) *value;
-                }
-            }
-            else if (arg.startsWith ("--"))
-            {
-                return "unknown option " + arg;
-            }
-            else if (path.isEmpty())
-            {
-                path = arg;
-            }
-            else
-            {
-                return "only one file can be analysed at a time";
-            }
         }
 
-        if (path.isEmpty())
-            return "usage: orvanta-analyze FILE [--reference HZ] [--block N]";
+        void add (juce::int64 newestSample, const PitchReading& reading)
+        {
+            if (notes)
+            {
+                tracker.add ({ (double) (newestSample + 1) / sampleRate, reading.hasPitch,
+                               reading.noteNumber, reading.cents });
+                return;
+            }
 
-        options.file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-        return {};
-    }
+            printHeaderOnce ("sample,hasPitch,noteNumber,cents,frequencyHz");
+
+            if (reading.hasPitch)
+                std::printf ("%lld,1,%d,%.4f,%.4f\n", (long long) newestSample, reading.noteNumber,
+                             (double) reading.cents, (double) reading.frequencyHz);
+            else
+                std::printf ("%lld,0,%d,,\n", (long long) newestSample, reading.noteNumber);
+        }
+
+        void finish()
+        {
+            if (notes)
+            {
+                tracker.finish();
+                printHeaderOnce ("start,end,note,cents,spread");
+            }
+
+            std::fflush (stdout);
+        }
+
+    private:
+        const bool notes;
+        const double sampleRate;
+        NoteSummary::NoteTracker tracker;
+        bool headerPrinted = false;
+
+        void printHeaderOnce (const char* header)
+        {
+            if (! headerPrinted)
+                std::printf ("%s\n", header);
+
+            headerPrinted = true;
+        }
+
+        void printNote (const NoteSummary::HeldNote& n)
+        {
+            printHeaderOnce ("start,end,note,cents,spread");
+            std::printf ("%.3f,%.3f,%s,%+.1f,%.1f\n", n.startSeconds, n.endSeconds,
+                         noteWithOctave (n.noteNumber).toRawUTF8(), (double) n.medianCents, (double) n.spreadCents);
+        }
+    };
 }
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    Options options;
-    if (const auto error = parseArguments (args, options); error.isNotEmpty())
+    CommandLine options;
+    if (const auto error = options.parse (args); error.isNotEmpty())
         return fail (error);
 
-    if (! options.file.existsAsFile())
-        return fail ("no such file: " + options.file.getFullPathName());
+    if (options.action == CommandLine::Action::showHelp)
+    {
+        std::printf ("%s", CommandLine::help().toRawUTF8());
+        return 0;
+    }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    if (options.action == CommandLine::Action::showVersion)
+    {
+        std::printf ("orvanta-analyze %s\n", ORVANTA_VERSION);
+        return 0;
+    }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.file));
+    juce::String error;
+    auto recording = RecordingReader::open (options.path, error);
 
-    if (reader == nullptr)
-        return fail ("cannot read " + options.file.getFullPathName() + " as WAV, AIFF or FLAC audio");
-
-    if (reader->lengthInSamples <= 0 || reader->numChannels == 0)
-        return fail (options.file.getFullPathName() + " holds no audio");
-
-    const double sampleRate = reader->sampleRate;
-    const auto length = reader->lengthInSamples;
+    if (recording == nullptr)
+        return fail (error);
 
     QuillmarkAudioProcessor processor;
     processor.referenceHz.store (options.referenceHz);
-    processor.prepareToPlay (sampleRate, options.blockSize);
+    processor.prepareToPlay (recording->getSampleRate(), options.blockSize);
 
     juce::AudioBuffer<float> block (1, options.blockSize);
     juce::MidiBuffer midi;
+    Output output (options.notes, recording->getSampleRate());
+    int samplesSinceAnalysis = 0;
 
-    std::printf ("sample,hasPitch,noteNumber,cents,frequencyHz\n");
-
-    juce::int64 samplesSinceAnalysis = 0;
-
-    for (juce::int64 start = 0; start < length; start += options.blockSize)
+    for (;;)
     {
-        const auto count = (int) juce::jmin ((juce::int64) options.blockSize, length - start);
-        block.setSize (1, count, false, false, true);
-
-        if (! reader->read (&block, 0, count, start, true, false))
-            return fail ("reading " + options.file.getFullPathName() + " failed");
+        const auto start = recording->getSamplesRead();
+        const auto count = recording->readNext (block, options.blockSize);
 
         // The processor analyses after every 1024th sample; walk the block in
         // pieces that end on those samples so each reading can be printed.
@@ -154,28 +140,34 @@ int main (int argc, char* argv[])
 
         while (offset < count)
         {
-            const auto untilAnalysis = QuillmarkAudioProcessor::analysisHop - samplesSinceAnalysis;
-            const auto piece = (int) juce::jmin ((juce::int64) (count - offset), untilAnalysis);
-
+            const auto piece = juce::jmin (count - offset, samplesPerAnalysis - samplesSinceAnalysis);
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 1, offset, piece);
             processor.processBlock (view, midi);
 
             offset += piece;
             samplesSinceAnalysis += piece;
 
-            if (samplesSinceAnalysis == QuillmarkAudioProcessor::analysisHop)
+            if (samplesSinceAnalysis == samplesPerAnalysis)
             {
                 samplesSinceAnalysis = 0;
-                const auto reading = processor.getReading();
-                std::printf ("%lld,%d,%d,%.4f,%.4f\n",
-                             (long long) (start + offset - 1),
-                             reading.hasPitch ? 1 : 0,
-                             reading.noteNumber,
-                             (double) reading.cents,
-                             (double) reading.frequencyHz);
+                output.add (start + offset - 1, processor.getReading());
             }
         }
+
+        if (count < options.blockSize)
+            break;
     }
+
+    const auto samples = recording->getSamplesRead();
+
+    if (samples < samplesPerAnalysis)
+        return fail (juce::String (samples) + " samples in " + options.path + ": fewer than the "
+                     + juce::String (samplesPerAnalysis) + " one analysis needs");
+
+    output.finish();
+
+    if (const auto shortfall = recording->describeShortfall(); shortfall.isNotEmpty())
+        std::cerr << "orvanta-analyze: " << shortfall << std::endl;
 
     return 0;
 }

@@ -1,0 +1,134 @@
+#include "CommandLine.h"
+
+#include "RecordingReader.h"
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+    std::optional<double> parseNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+            return std::nullopt;
+
+        char* end = nullptr;
+        const double value = std::strtod (trimmed.toRawUTF8(), &end);
+
+        if (end == nullptr || *end != '\0' || ! std::isfinite (value))
+            return std::nullopt;
+
+        return value;
+    }
+}
+
+juce::String CommandLine::usage()
+{
+    return "usage: orvanta-analyze FILE|- [--reference HZ] [--block N] [--notes]";
+}
+
+juce::String CommandLine::help()
+{
+    return usage() + "\n"
+        "\n"
+        "Runs a recording through the tuner's own analysis and prints what it heard.\n"
+        "FILE is a recording (" + RecordingReader::readableFormats() + "); - reads a WAV or AIFF\n"
+        "stream from standard input (sox take.mp3 -t wav - | orvanta-analyze -).\n"
+        "Only the first channel is analysed.\n"
+        "\n"
+        "  --reference HZ  the pitch of A4, clamped to 410..480 and rounded to whole hertz\n"
+        "                  as the tuner does (default 440)\n"
+        "  --block N       samples handed to the analysis at a time, 1.." + juce::String (largestBlockSize)
+        + " (default " + juce::String (defaultBlockSize) + ")\n"
+        "  --notes         one line per held note instead of one per analysis\n"
+        "  --help          this text\n"
+        "  --version       the version\n"
+        "\n"
+        "Output: one CSV line per analysis (every 1024 samples), under the header\n"
+        "sample,hasPitch,noteNumber,cents,frequencyHz\n"
+        "  sample       index of the newest sample in the analysis window\n"
+        "  hasPitch     1 when a pitch was found, 0 when not\n"
+        "  noteNumber   MIDI note number of the nearest note (69 is A4), -1 without pitch\n"
+        "  cents        distance from that note, -50..+50; empty without pitch\n"
+        "  frequencyHz  the smoothed pitch in hertz; empty without pitch\n"
+        "\n"
+        "With --notes: one CSV line per held note, under the header\n"
+        "start,end,note,cents,spread\n"
+        "A note is held once three analyses in a row name it, each within 25 cents of\n"
+        "the one before; an analysis without pitch, or another note held, ends it.\n"
+        "  start, end   times of its first and last analyses, in seconds\n"
+        "  note         its name with octave, such as A4\n"
+        "  cents        the median of its cents\n"
+        "  spread       the middle half of its cents (third quartile minus first)\n"
+        "\n"
+        "Exit status: 0 when the recording held at least one analysis (1024 samples);\n"
+        "2 for a bad option, or an input that is missing, unreadable, too short or\n"
+        "not a real recording (one line on standard error says why).\n";
+}
+
+juce::String CommandLine::parse (const juce::StringArray& args)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (arg == "--help" || arg == "-h")
+        {
+            action = Action::showHelp;
+            return {};
+        }
+
+        if (arg == "--version")
+        {
+            action = Action::showVersion;
+            return {};
+        }
+
+        if (arg == "--notes")
+        {
+            notes = true;
+        }
+        else if (arg == "--reference" || arg == "--block")
+        {
+            if (i + 1 >= args.size())
+                return arg + " needs a value";
+
+            const auto value = parseNumber (args[++i]);
+
+            if (arg == "--reference")
+            {
+                if (! value)
+                    return "--reference takes a frequency in hertz, not \"" + args[i] + "\"";
+
+                referenceHz = ReferencePitch::constrain ((float) *value);
+            }
+            else
+            {
+                if (! value || *value != std::floor (*value) || *value < 1.0 || *value > largestBlockSize)
+                    return "--block takes a whole number of samples from 1 to " + juce::String (largestBlockSize)
+                           + ", not \"" + args[i] + "\"";
+
+                blockSize = (int) *value;
+            }
+        }
+        else if (arg.startsWith ("-") && arg != "-")
+        {
+            return "unknown option " + arg;
+        }
+        else if (path.isEmpty())
+        {
+            path = arg;
+        }
+        else
+        {
+            return "only one file can be analysed at a time";
+        }
+    }
+
+    if (path.isEmpty())
+        return usage();
+
+    return {};
+}
