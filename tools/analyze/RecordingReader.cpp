@@ -5,6 +5,8 @@
 #include "RecordingLimits.h"
 #include "StandardInputStream.h"
 
+#include <cstring>
+
 namespace
 {
     using juce::int64;
