@@ -15,6 +15,8 @@ packages=(
     jackd2 jack-tools
     libclang-rt-19-dev
     python3
+    # tools/accuracy.sh generates its tones with numpy.
+    python3-numpy
 )
 
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).

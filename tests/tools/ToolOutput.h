@@ -62,29 +62,42 @@ namespace ToolOutput
         return *end == '\0' && std::isfinite (value);
     }
 
+    /** The lines after the header, or nothing (with the offending first line
+        in `bad`) when the header is not the one given or the text does not
+        end with a newline.
+    */
+    inline bool bodyLines (const std::string& text, const char* header, std::vector<std::string>& body, std::string& bad)
+    {
+        auto lines = split (text, '\n');
+
+        if (lines.empty() || lines[0] != header || text.back() != '\n')
+        {
+            bad = lines.empty() ? "(nothing)" : lines[0];
+            return false;
+        }
+
+        lines.pop_back();   // the empty part after the last newline
+        body.assign (lines.begin() + 1, lines.end());
+        return true;
+    }
+
     /** Parses the per-analysis CSV. Returns false, with the line in `bad`,
         for anything but the header line followed by well-formed lines whose
         numbers are finite and whose unpitched fields are empty.
     */
     inline bool parseAnalyses (const std::string& text, std::vector<Analysis>& analyses, std::string& bad)
     {
-        const auto lines = split (text, '\n');
+        std::vector<std::string> lines;
 
-        if (lines.empty() || lines[0] != "sample,hasPitch,noteNumber,cents,frequencyHz" || text.back() != '\n')
-        {
-            bad = lines.empty() ? "(nothing)" : lines[0];
+        if (! bodyLines (text, "sample,hasPitch,noteNumber,cents,frequencyHz", lines, bad))
             return false;
-        }
 
-        for (size_t i = 1; i < lines.size(); ++i)
+        for (const auto& line : lines)
         {
-            if (lines[i].empty() && i + 1 == lines.size())
-                break;
-
-            const auto fields = split (lines[i], ',');
+            const auto fields = split (line, ',');
             Analysis a;
             long long pitch = 0, note = 0;
-            bad = lines[i];
+            bad = line;
 
             if (fields.size() != 5 || ! parseInteger (fields[0], a.sample) || ! parseInteger (fields[1], pitch)
                 || ! parseInteger (fields[2], note) || (pitch != 0 && pitch != 1))
@@ -113,22 +126,16 @@ namespace ToolOutput
 
     inline bool parseNotes (const std::string& text, std::vector<Note>& notes, std::string& bad)
     {
-        const auto lines = split (text, '\n');
+        std::vector<std::string> lines;
 
-        if (lines.empty() || lines[0] != "start,end,note,cents,spread")
-        {
-            bad = lines.empty() ? "(nothing)" : lines[0];
+        if (! bodyLines (text, "start,end,note,cents,spread", lines, bad))
             return false;
-        }
 
-        for (size_t i = 1; i < lines.size(); ++i)
+        for (const auto& line : lines)
         {
-            if (lines[i].empty() && i + 1 == lines.size())
-                break;
-
-            const auto fields = split (lines[i], ',');
+            const auto fields = split (line, ',');
             Note n;
-            bad = lines[i];
+            bad = line;
 
             if (fields.size() != 5 || ! parseFinite (fields[0], n.start) || ! parseFinite (fields[1], n.end)
                 || ! parseFinite (fields[3], n.cents) || ! parseFinite (fields[4], n.spread) || n.end < n.start)
