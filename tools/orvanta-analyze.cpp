@@ -114,6 +114,10 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    // The processor is a JUCE AudioProcessor; JUCE's globals are set up and
+    // torn down around it as in any JUCE program, so nothing outlives main.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
     juce::String error;
     auto recording = RecordingReader::open (options.path, error);
 
