@@ -108,11 +108,23 @@ namespace PluginHost
             return trailer <= size ? (size_t) (size - trailer) : size;
         }
 
-        std::unique_ptr<juce::XmlElement> vst3State (const juce::MemoryBlock& hostState)
+        /** JUCE's VST3 host state and the IComponent stream inside it. */
+        struct Vst3State
         {
-            auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-            return xml != nullptr && xml->hasTagName ("VST3PluginState") ? std::move (xml) : nullptr;
-        }
+            explicit Vst3State (const juce::MemoryBlock& hostState)
+                : xml (juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            {
+                if (xml != nullptr && xml->hasTagName ("VST3PluginState"))
+                    component = xml->getChildByName ("IComponent");
+
+                if (component == nullptr || ! stream.fromBase64Encoding (component->getAllSubText()))
+                    component = nullptr;
+            }
+
+            std::unique_ptr<juce::XmlElement> xml;
+            juce::XmlElement* component = nullptr;  // null when the state holds no readable stream
+            juce::MemoryBlock stream;
+        };
 
         /** Where the plugin's state string sits in JUCE's LV2 host state, a
             Turtle document: the quoted text after the StateString property.
@@ -138,15 +150,13 @@ namespace PluginHost
     {
         if (format == Format::vst3)
         {
-            auto xml = vst3State (hostState);
-            auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-            juce::MemoryBlock stream;
+            Vst3State state (hostState);
 
-            if (component == nullptr || ! stream.fromBase64Encoding (component->getAllSubText()))
+            if (state.component == nullptr)
                 return {};
 
-            stream.setSize (vst3PluginBlockSize (stream));
-            return stream;
+            state.stream.setSize (vst3PluginBlockSize (state.stream));
+            return state.stream;
         }
 
         const auto turtle = hostState.toString();
@@ -164,22 +174,20 @@ namespace PluginHost
     {
         if (format == Format::vst3)
         {
-            auto xml = vst3State (hostState);
-            auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-            juce::MemoryBlock stream;
+            Vst3State state (hostState);
 
-            if (component == nullptr || ! stream.fromBase64Encoding (component->getAllSubText()))
+            if (state.component == nullptr)
                 return {};
 
-            const auto oldSize = vst3PluginBlockSize (stream);
+            const auto oldSize = vst3PluginBlockSize (state.stream);
             juce::MemoryBlock replaced (block);
-            replaced.append (static_cast<const char*> (stream.getData()) + oldSize, stream.getSize() - oldSize);
+            replaced.append (static_cast<const char*> (state.stream.getData()) + oldSize, state.stream.getSize() - oldSize);
 
-            component->deleteAllTextElements();
-            component->addTextElement (replaced.toBase64Encoding());
+            state.component->deleteAllTextElements();
+            state.component->addTextElement (replaced.toBase64Encoding());
 
             juce::MemoryBlock result;
-            juce::AudioProcessor::copyXmlToBinary (*xml, result);
+            juce::AudioProcessor::copyXmlToBinary (*state.xml, result);
             return result;
         }
 
