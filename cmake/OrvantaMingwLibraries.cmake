@@ -33,3 +33,11 @@ target_include_directories (orvanta_system_libraries INTERFACE
 # libpng needs zlib, so zlib comes last.
 target_link_libraries (orvanta_system_libraries INTERFACE
     "${ORVANTA_PNG_LIBRARY}" "${ORVANTA_JPEG_LIBRARY}" "${ORVANTA_ZLIB_LIBRARY}")
+
+# juce_core asks for zlib by its bare name "z", which mingw's linker resolves
+# to the import library libz.dll.a, while libpng needs the static libz.a: a
+# DLL such as the VST3 module then gets zlib twice (deflateEnd, inflate, ...
+# defined more than once). Every target links the static library instead.
+get_target_property (orvanta_core_libraries juce_core INTERFACE_LINK_LIBRARIES)
+list (TRANSFORM orvanta_core_libraries REPLACE "^z$" "${ORVANTA_ZLIB_LIBRARY}")
+set_target_properties (juce_core PROPERTIES INTERFACE_LINK_LIBRARIES "${orvanta_core_libraries}")

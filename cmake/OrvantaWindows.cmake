@@ -56,3 +56,17 @@ add_test (NAME windows.pe_resources
 add_test (NAME windows.wine_smoke
           COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-smoke.py" "$<TARGET_FILE:Orvanta_Standalone>")
 set_tests_properties (windows.wine_smoke PROPERTIES TIMEOUT 300)
+
+# The VST3 module links the C++ and GCC run times statically, as the
+# executable does, so that it needs no DLL beside Windows' own.
+if (TARGET Orvanta_VST3 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options (Orvanta_VST3 PRIVATE -static -static-libgcc -static-libstdc++)
+endif()
+
+# The VST3 bundle: a 64-bit DLL exporting GetPluginFactory, importing only
+# Windows' own DLLs.
+if (TARGET Orvanta_VST3)
+    add_test (NAME windows.vst3_pe
+              COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/windows/check-vst3-pe.py"
+                      "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+endif()

@@ -16,6 +16,9 @@ export ORVANTA_MINGW_PREFIX="${ORVANTA_MINGW_PREFIX:-${XDG_CACHE_HOME:-$HOME/.ca
 "$root/tools/install-deps.sh" --windows
 "$root/tools/build-mingw-image-libs.sh" "$ORVANTA_MINGW_PREFIX"
 
+# JUCE's post-build step for a plugin bundle calls Windows' attrib.
+export PATH="$root/tools/windows-host:$PATH"
+
 # Debian's JUCE config is found through JUCE_DIR (the toolchain searches the
 # mingw sysroot only); its host juceaide makes the icon and resources.
 "$root/tools/build.sh" "$build_dir" \

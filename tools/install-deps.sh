@@ -17,6 +17,8 @@ packages=(
     python3
     # tools/accuracy.sh generates its tones with numpy.
     python3-numpy
+    # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
+    lilv-utils lv2-dev sordi
 )
 
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).

@@ -1,0 +1,376 @@
+// The built VST3 and LV2 bundles, loaded through JUCE's own hosting code as
+// a DAW built on JUCE would load them: found, instantiated, identified, run,
+// saved and restored, and shown.
+
+#include "PluginHostTestSupport.h"
+#include "ScreenCapture.h"
+
+#include "../../../editor/EditorPalette.h"
+#include "../../../editor/TunerDisplay.h"
+#include "../../support/Signals.h"
+
+#include <cstring>
+
+using PluginHost::Format;
+
+namespace
+{
+    constexpr int editorWidth = 440;
+    constexpr int editorHeight = 350;
+
+    juce::String hex (const juce::MemoryBlock& block)
+    {
+        return juce::String::toHexString (block.getData(), (int) block.getSize(), 0);
+    }
+
+    float referenceIn (const juce::MemoryBlock& block)
+    {
+        float value = 0.0f;
+
+        if (block.getSize() >= sizeof (value))
+            value = juce::MemoryInputStream (block, false).readFloat();
+
+        return value;
+    }
+
+    int colourDistance (juce::Colour a, juce::Colour b)
+    {
+        return juce::jmax (std::abs (a.getRed() - b.getRed()),
+                           std::abs (a.getGreen() - b.getGreen()),
+                           std::abs (a.getBlue() - b.getBlue()));
+    }
+}
+
+//==============================================================================
+class PluginHostIdentity : public BuiltPluginTest {};
+
+TEST_P (PluginHostIdentity, TheScanFindsItWithItsIdentity)
+{
+    juce::String error;
+    const auto description = host.find (GetParam(), error);
+    ASSERT_TRUE (description.fileOrIdentifier.isNotEmpty()) << error;
+
+    EXPECT_EQ (description.name, "Orvanta");
+    EXPECT_EQ (description.manufacturerName, "Orvanta");
+    EXPECT_EQ (description.pluginFormatName, GetParam().formatName);
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 1);
+    EXPECT_EQ (description.numOutputChannels, 1);
+
+    if (GetParam().format == Format::vst3)
+    {
+        EXPECT_EQ (description.category, "Fx|Analyzer");
+        EXPECT_EQ (description.version, "1.0.0");
+    }
+    else
+    {
+        EXPECT_EQ (description.fileOrIdentifier, "https://orvanta.org/plugins/orvanta");
+        EXPECT_EQ (description.category, "Analyser Plugin");
+    }
+}
+
+TEST_P (PluginHostIdentity, TheInstanceHasTheProcessorsBusesAndNoLatency)
+{
+    for (double rate : { 44100.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto instance = createPrepared (rate, 512);
+        ASSERT_NE (instance, nullptr);
+
+        EXPECT_EQ (instance->getName(), "Orvanta");
+        EXPECT_EQ (instance->getLatencySamples(), 0);
+        EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+        EXPECT_FALSE (instance->acceptsMidi());
+        EXPECT_FALSE (instance->producesMidi());
+        EXPECT_TRUE (instance->hasEditor());
+
+        ASSERT_EQ (instance->getBusCount (true), 1);
+        ASSERT_EQ (instance->getBusCount (false), 1);
+        EXPECT_EQ (instance->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::mono());
+        EXPECT_EQ (instance->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::mono());
+        EXPECT_TRUE (instance->getBus (true, 0)->isEnabled());
+        EXPECT_TRUE (instance->getBus (false, 0)->isEnabled());
+    }
+}
+
+// VST3 negotiates the layout with the plugin, which takes mono and stereo
+// with equal sides only. An LV2 plugin's ports are fixed in its Turtle: one
+// mono input and one mono output.
+TEST_P (PluginHostIdentity, TheHostCanSetOnlyTheLayoutsTheProcessorAccepts)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const bool isVst3 = GetParam().format == Format::vst3;
+
+    struct Case { juce::AudioChannelSet in, out; bool accepted; };
+    const Case cases[] { { mono, mono, true },
+                         { stereo, stereo, isVst3 },
+                         { mono, stereo, false },
+                         { stereo, mono, false },
+                         { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false } };
+
+    juce::String error;
+    auto instance = host.create (GetParam(), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " in, " << c.out.getDescription() << " out";
+    }
+}
+
+ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostIdentity);
+
+//==============================================================================
+class PluginHostPassThrough : public BuiltPluginTest {};
+
+// A tone, silence and noise, one after the other, at every common rate and
+// in blocks from 32 to 4096 samples (an odd size among them, and a shorter
+// last block): every sample comes out bit for bit as it went in. A second
+// channel, where the layout has one, carries other noise, so that a channel
+// copied over the other shows.
+TEST_P (PluginHostPassThrough, EverySampleComesOutAsItWentIn)
+{
+    std::vector<juce::AudioChannelSet> layouts { juce::AudioChannelSet::mono() };
+
+    if (GetParam().format == Format::vst3)
+        layouts.push_back (juce::AudioChannelSet::stereo());
+
+    const int blockSizes[] { 32, 64, 441, 1024, 4096 };
+    constexpr int segment = 3 * 4096 + 777;
+    int cases = 0;
+
+    for (const auto& layout : layouts)
+    {
+        for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            const auto tone = Signals::sine (440.0, rate, segment, 0.8);
+            const auto noise = Signals::whiteNoise (segment, 1.0f, 7);
+
+            std::vector<std::vector<float>> input ((size_t) layout.size());
+            input[0] = tone;
+            input[0].insert (input[0].end(), (size_t) segment, 0.0f);
+            input[0].insert (input[0].end(), noise.begin(), noise.end());
+
+            for (size_t c = 1; c < input.size(); ++c)
+                input[c] = Signals::whiteNoise ((int) input[0].size(), 0.9f, 100 + (unsigned) c);
+
+            for (int blockSize : blockSizes)
+            {
+                SCOPED_TRACE (testing::Message() << layout.getDescription() << ", " << rate << " Hz, blocks of " << blockSize);
+
+                auto instance = createPrepared (rate, blockSize, layout);
+                ASSERT_NE (instance, nullptr);
+
+                const auto output = PluginHost::processInBlocks (*instance, input, blockSize,
+                                                                 [] (int, const PluginHost::ProcessCall& process) { process(); });
+
+                for (size_t c = 0; c < input.size(); ++c)
+                {
+                    const auto at = PluginHost::firstDifference (input[c], output[c]);
+                    const char* part = at < segment ? "tone" : at < 2 * segment ? "silence" : "noise";
+                    EXPECT_EQ (at, -1) << "channel " << c << " differs first at sample " << at
+                                       << " (" << (c == 0 ? part : "noise") << ")";
+                }
+
+                instance->releaseResources();
+                ++cases;
+            }
+        }
+    }
+
+    std::cout << GetParam().formatName << ": " << cases << " rate, block size and layout runs passed through\n";
+}
+
+ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostPassThrough);
+
+//==============================================================================
+class PluginHostState : public BuiltPluginTest {};
+
+TEST_P (PluginHostState, AFreshInstanceHoldsTheDefaultReference)
+{
+    auto instance = createPrepared (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+
+    // 440.0 as a little-endian float.
+    EXPECT_EQ (hex (PluginHost::pluginBlock (GetParam().format, hostState)), "0000dc43");
+}
+
+// The reference is set through the host's state, saved by the host, and
+// restored into a fresh instance, which must save the same 4 bytes. Values
+// outside the range or between whole numbers come back by the reference rule.
+TEST_P (PluginHostState, TheReferenceSurvivesASaveAndARestoreIntoAFreshInstance)
+{
+    struct Case { float offered, restored; const char* bytes; };
+    const Case cases[] { { 432.0f, 432.0f, "0000d843" },
+                         { 410.0f, 410.0f, "0000cd43" },
+                         { 480.0f, 480.0f, "0000f043" },
+                         { 500.0f, 480.0f, "0000f043" },
+                         { 441.5f, 442.0f, "0000dd43" } };
+
+    const auto format = GetParam().format;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.offered);
+
+        auto first = createPrepared (44100.0, 512);
+        ASSERT_NE (first, nullptr);
+
+        juce::MemoryBlock defaultState;
+        first->getStateInformation (defaultState);
+        const auto offered = PluginHost::withPluginBlock (format, defaultState, PluginHost::referenceBlock (c.offered));
+        ASSERT_GT (offered.getSize(), 0u) << "no plugin block in the host's state";
+        first->setStateInformation (offered.getData(), (int) offered.getSize());
+
+        juce::MemoryBlock saved;
+        first->getStateInformation (saved);
+        const auto savedBlock = PluginHost::pluginBlock (format, saved);
+        EXPECT_EQ (hex (savedBlock), c.bytes);
+        first.reset();
+
+        auto fresh = createPrepared (48000.0, 256);
+        ASSERT_NE (fresh, nullptr);
+        fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        juce::MemoryBlock restored;
+        fresh->getStateInformation (restored);
+        const auto restoredBlock = PluginHost::pluginBlock (format, restored);
+
+        EXPECT_EQ (restoredBlock.getSize(), 4u);
+        EXPECT_EQ (hex (restoredBlock), hex (savedBlock));
+        EXPECT_EQ (referenceIn (restoredBlock), c.restored);
+    }
+}
+
+ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostState);
+
+//==============================================================================
+class PluginHostEditor : public BuiltPluginTest {};
+
+// The host's editor window embeds the plugin's own; what the X server shows
+// there is probed: the window and face colours, the centre well, the idle
+// gauge curve along its length, and no tuning colour anywhere on the screen.
+TEST_P (PluginHostEditor, OpensThroughTheHostAndDrawsTheGauge)
+{
+    auto instance = createPrepared (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+
+    const auto geometry = TunerDisplay::Geometry::forSize (editorWidth, editorHeight);
+    const auto well = TunerDisplay::ballCentre (geometry, 0.5f).roundToInt();
+    const auto screen = geometry.clip;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Image shot;
+    juce::StringArray problems;
+
+    // Through JUCE's LV2 host the embedded window now and then stays
+    // unpainted (black) for good on an opening; closing and opening again
+    // shows it. Up to three openings are made, and each is logged.
+    for (int opening = 1; opening <= 3; ++opening)
+    {
+        editor.reset();
+        editor.reset (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        const auto started = juce::Time::getMillisecondCounter();
+
+        // The plugin's window is mapped and painted asynchronously; wait for it.
+        while (juce::Time::getMillisecondCounter() - started < 8000)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+            if (editor->getWidth() != editorWidth || editor->getHeight() != editorHeight)
+                continue;
+
+            shot = ScreenCapture::grab (editor->getScreenBounds());
+            problems.clear();
+
+            if (! shot.isValid())
+            {
+                problems.add ("no capture of the screen");
+                continue;
+            }
+
+            const auto expect = [&] (juce::Point<int> p, juce::Colour colour, int tolerance, const char* what)
+            {
+                const auto seen = shot.getPixelAt (p.x, p.y);
+
+                if (colourDistance (seen, colour) > tolerance)
+                    problems.add (juce::String (what) + " at " + p.toString() + " is " + seen.toDisplayString (false));
+            };
+
+            expect ({ 2, 2 }, EditorPalette::backgroundColour, 4, "window background");
+            expect ({ 100, 20 }, EditorPalette::faceColour, 4, "face");
+            expect (well, EditorPalette::screenBottomColour, 4, "centre well");
+
+            for (float t : { 0.08f, 0.25f, 0.75f, 0.92f })
+            {
+                const auto p = TunerDisplay::ballCentre (geometry, t).roundToInt();
+                int nearest = 255;
+
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        nearest = juce::jmin (nearest, colourDistance (shot.getPixelAt (p.x + dx, p.y + dy), EditorPalette::idleLineColour));
+
+                if (nearest > 20)
+                    problems.add ("no gauge line near " + p.toString());
+
+                // Ten pixels below the line is the screen, not the line.
+                if (colourDistance (shot.getPixelAt (p.x, p.y + 10), EditorPalette::idleLineColour) <= 20)
+                    problems.add ("the line colour spreads below " + p.toString());
+            }
+
+            int tuningPixels = 0;
+
+            for (int y = screen.getY(); y < screen.getBottom(); ++y)
+                for (int x = screen.getX(); x < screen.getRight(); ++x)
+                    for (auto colour : { EditorPalette::tuneGreen, EditorPalette::tuneAmber, EditorPalette::tuneRed })
+                        if (colourDistance (shot.getPixelAt (x, y), colour) <= 40)
+                            ++tuningPixels;
+
+            if (tuningPixels != 0)
+                problems.add (juce::String (tuningPixels) + " pixels of a tuning colour on an idle screen");
+
+            if (problems.isEmpty())
+                break;
+        }
+
+        std::cout << GetParam().formatName << " editor, opening " << opening << ": "
+                  << (problems.isEmpty() ? "drawn after " : "not drawn in ")
+                  << (juce::Time::getMillisecondCounter() - started) << " ms"
+                  << (problems.isEmpty() ? juce::String() : " (" + problems[0] + ")") << "\n";
+
+        if (problems.isEmpty())
+            break;
+    }
+
+    EXPECT_EQ (editor->getWidth(), editorWidth);
+    EXPECT_EQ (editor->getHeight(), editorHeight);
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+
+    if (shot.isValid())
+    {
+        const auto file = juce::File (ORVANTA_TEST_OUTPUT_DIR).getChildFile ("plugin-editor-" + GetParam().formatName + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+    }
+
+    editor.reset();
+}
+
+ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostEditor);

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Inspects the cross-built Windows VST3 bundle without loading it.
+
+    tests/plugins/windows/check-vst3-pe.py path/to/Orvanta.vst3
+
+Checks, with mingw's objdump, that the bundle holds its module where VST3
+hosts look (Contents/x86_64-win/Orvanta.vst3), that the module is a 64-bit
+DLL exporting GetPluginFactory, and that it imports only Windows' own DLLs
+(the same list as the executable's check). Prints every failed check and
+exits with status 1 if there was one.
+"""
+
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+
+OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+
+def system_dlls():
+    here = os.path.dirname(os.path.abspath(__file__))
+    path = os.path.join(here, "..", "..", "windows", "check-pe.py")
+    spec = importlib.util.spec_from_file_location("check_pe", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.SYSTEM_DLLS
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+
+    failures = []
+
+    def check(condition, message):
+        print(("ok   " if condition else "FAIL ") + message)
+        if not condition:
+            failures.append(message)
+        return condition
+
+    bundle = sys.argv[1]
+    module = os.path.join(bundle, "Contents", "x86_64-win", "Orvanta.vst3")
+
+    if not check(os.path.isfile(module), "the module is at " + module):
+        return 1
+
+    dump = subprocess.run([OBJDUMP, "-p", module], check=True, capture_output=True).stdout.decode("utf-8", "replace")
+
+    check("file format pei-x86-64" in dump, "a PE32+ x86-64 image")
+    check(re.search(r"^Magic\s+020b\b", dump, re.M), "optional header is PE32+ (magic 020b)")
+    characteristics = re.search(r"^Characteristics\s+0x([0-9a-f]+)", dump, re.M)
+    check(characteristics and int(characteristics.group(1), 16) & 0x2000, "the image is a DLL")
+
+    exports = dump.split("[Ordinal/Name Pointer] Table", 1)
+    exported = re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", exports[1], re.M) if len(exports) == 2 else []
+    check("GetPluginFactory" in exported, "exports GetPluginFactory: %s" % exported)
+
+    known = system_dlls()
+    dlls = re.findall(r"DLL Name:\s*(\S+)", dump)
+    check(dlls, "imports some DLLs")
+    for dll in dlls:
+        check(dll.lower() in known, "imports %s, which Windows ships" % dll)
+
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
