@@ -1,0 +1,86 @@
+-- Run by ardour7-lua: a new session with one mono audio track and Orvanta as
+-- its first plugin, live on the JACK server named by JACK_DEFAULT_SERVER.
+--
+-- Environment: ORVANTA_SESSION_FOLDER (a folder that does not exist yet),
+-- ORVANTA_PLUGIN_TYPE ("LV2" or "VST3"), ORVANTA_PLUGIN_ID (the LV2 URI, or
+-- the VST3 plugin's name as Ardour's index has it).
+--
+-- It prints one line "orvanta: ready key=value ..." once the track passes its
+-- input through the plugin, then waits for a line on standard input, prints
+-- "orvanta: ran key=value ..." and closes the session. Any failure prints
+-- "orvanta: error ..." and exits with status 1.
+
+local function fail (message)
+    print ("orvanta: error " .. message)
+    io.stdout:flush ()
+    os.exit (1)
+end
+
+-- A value for a key=value field: spaces would end it, so they travel as %20.
+local function field (value)
+    return (tostring (value):gsub ("%%", "%%25"):gsub (" ", "%%20"))
+end
+
+local function getenv (name)
+    local value = os.getenv (name)
+    if value == nil or value == "" then fail ("no " .. name) end
+    return value
+end
+
+local folder = getenv ("ORVANTA_SESSION_FOLDER")
+local type_name = getenv ("ORVANTA_PLUGIN_TYPE")
+local plugin_id = getenv ("ORVANTA_PLUGIN_ID")
+local plugin_types = { LV2 = ARDOUR.PluginType.LV2, VST3 = ARDOUR.PluginType.VST3 }
+local plugin_type = plugin_types[type_name]
+if plugin_type == nil then fail ("unknown plugin type " .. type_name) end
+
+-- Debian's Ardour has no dummy backend; JACK's own dummy driver stands in.
+if AudioEngine:set_backend ("JACK", "", "") == nil then fail ("no JACK backend") end
+if AudioEngine:start (false) ~= 0 or not AudioEngine:running () then fail ("the JACK backend did not start") end
+
+if create_session (folder, "orvanta", 48000) == nil then fail ("cannot create a session in " .. folder) end
+
+local tracks = Session:new_audio_track (1, 1, nil, 1, "Tone", ARDOUR.PresentationInfo.max_order,
+                                        ARDOUR.TrackMode.Normal, true)
+if tracks:size () ~= 1 then fail ("no track") end
+local track = tracks:front ()
+
+local plugin = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, plugin_type, "")
+if plugin:isnil () then fail ("Ardour does not know the " .. type_name .. " plugin " .. plugin_id) end
+if track:add_processor_by_index (plugin, 0, nil, true) ~= 0 then fail ("the plugin was refused by the track") end
+
+-- An empty track whose transport is stopped plays what comes in, through its plugins.
+track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+
+local first = track:nth_plugin (0)
+if first:isnil () then fail ("the track has no plugin") end
+local insert = first:to_insert ()
+if insert:isnil () then fail ("the track's first processor is not a plugin") end
+
+local type_names = { [ARDOUR.PluginType.LV2] = "LV2", [ARDOUR.PluginType.VST3] = "VST3" }
+
+-- How many plugins of the type under test Ardour knows: the test gives it a
+-- search path that holds Orvanta alone.
+local listed = 0
+for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+    if info.type == plugin_type then listed = listed + 1 end
+end
+local ins = insert:natural_input_streams ():n_audio ()
+local outs = insert:natural_output_streams ():n_audio ()
+
+print (string.format ("orvanta: ready listed=%d name=%s type=%s active=%s inputs=%d outputs=%d track_in=%s track_out=%s",
+                      listed, field (first:display_name ()), field (type_names[insert:type ()] or insert:type ()),
+                      tostring (first:active ()), ins, outs,
+                      field (track:input ():nth (0):name ()), field (track:output ():nth (0):name ())))
+io.stdout:flush ()
+
+io.read ("l")
+
+-- Ardour times every run of a plugin's process: statistics to show means it
+-- really ran while the tone played.
+local timed, stats = insert:get_stats (0, 0, 0, 0)
+print (string.format ("orvanta: ran timed=%s average_us=%.1f", tostring (timed), timed and stats[3] or -1))
+io.stdout:flush ()
+
+Session:save_state ("")
+close_session ()

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""Orvanta's plugins in hosts that are not ours, as Debian ships them.
+
+Each case runs one host on a JACK dummy server of its own, with a HOME of its
+own, and with the host's plugin search pointed at the bundle under test alone:
+
+    jalv          jalv runs the LV2; a tone through it comes out unchanged.
+    ardour-lv2    headless Ardour puts the LV2 on a mono track; the same.
+    ardour-vst3   headless Ardour puts the VST3 on a mono track; the same.
+    vst3-scanner  Ardour's VST3 scanner loads and indexes the bundle.
+
+The tone and the host's output are recorded side by side by one jack_rec, so
+both channels of the recording come from the same JACK cycle and must agree
+sample for sample.
+
+    plugin_hosts.py --lv2 BUNDLE --lv2-uri URI --vst3 BUNDLE --tone-client PATH
+                    --output DIR CASE
+
+Exit status: 0 passed, 1 failed.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
+
+from hostprocs import Failure, Sandbox, Terminated, ToneClient, log, read_wav, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARDOUR_LIBRARY = "/usr/lib/ardour7"
+ARDOUR_LUA = "ardour7-lua"
+VST3_SCANNER = os.path.join(ARDOUR_LIBRARY, "ardour-vst3-scanner")
+
+PLUGIN_NAME = "Orvanta"
+VST3_CATEGORY = "Fx|Analyzer"
+
+# How long each recording runs, and how much of it must hold the tone: the
+# tone starts once the recorder is connected, a moment after it has begun.
+RECORD_SECONDS = 3
+TONE_AT_LEAST_SECONDS = 1.5
+TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+    log("ok: %s" % what)
+
+
+#==============================================================================
+# Plugin search paths that hold nothing but the bundle under test.
+
+def lv2_path_with(box, bundle):
+    folder = box.path("lv2")
+    os.makedirs(folder)
+    os.symlink(os.path.abspath(bundle), os.path.join(folder, os.path.basename(bundle)))
+    box.extra_env["LV2_PATH"] = folder
+    return folder
+
+
+def vst3_home_with(box, bundle):
+    """Puts the VST3 bundle in the private HOME's ~/.vst3, the per-user place
+    every Linux host searches; the system places hold no VST3 here."""
+    folder = os.path.join(box.home, ".vst3")
+    os.makedirs(folder)
+    target = os.path.join(folder, os.path.basename(bundle))
+    shutil.copytree(bundle, target, symlinks=True)
+    for system_folder in ("/usr/lib/vst3", "/usr/local/lib/vst3"):
+        if os.path.isdir(system_folder) and os.listdir(system_folder):
+            log("note: %s holds VST3 bundles a host may also list" % system_folder)
+    return target
+
+
+#==============================================================================
+def record_through(box, tone, output_port):
+    """Records the tone and a host's output port together while the tone
+    plays, and checks that the two are the same, sample for sample."""
+    recording = box.path("through.wav")
+    recorder = box.start("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS), "-b", "32",
+                                      tone.port, output_port], stop_timeout=10)
+
+    def recorder_connected():
+        if recorder.poll() is not None:
+            raise Failure("jack_rec exited with status %d before it was connected" % recorder.returncode)
+        return len(box.connections(output_port)) >= 1 and len(box.connections(tone.port)) >= 2
+
+    wait_until("jack_rec connected to both ports", recorder_connected, 10)
+    tone.play(TONE_HZ, TONE_AMPLITUDE)
+    wait_until("jack_rec to finish", lambda: recorder.poll() is not None, RECORD_SECONDS + 30, 0.1)
+    expect(recorder.returncode == 0, "jack_rec finished cleanly (status %d)" % recorder.returncode)
+    tone.play(0, 0)
+
+    rate, channels = read_wav(recording)
+    expect(rate == box.SAMPLE_RATE and len(channels) == 2, "the recording is two channels at %d Hz" % rate)
+    compare_channels(channels[0], channels[1], rate)
+
+
+def compare_channels(played, returned, rate):
+    sounding = sum(1 for v in played if v != 0)
+    log("measured: %d frames recorded, %d with the tone" % (len(played), sounding))
+    expect(sounding >= TONE_AT_LEAST_SECONDS * rate,
+           "the recording holds at least %.1f s of the tone (%d frames)" % (TONE_AT_LEAST_SECONDS, sounding))
+    # The tone comes at nearly full scale; a host that mixed, scaled or
+    # muted it would leave far smaller peaks.
+    peak = max(abs(v) for v in played)
+    expect(peak > 0.8 * TONE_AMPLITUDE * 2 ** 31, "the tone peaks at %.3f of full scale" % (peak / 2 ** 31))
+
+    mismatches = [i for i, (a, b) in enumerate(zip(played, returned)) if a != b]
+    if mismatches:
+        first = mismatches[0]
+        shift = delay_between(played, returned)
+        raise Failure("%d of %d frames differ; the first at frame %d: played %d, came back %d%s"
+                      % (len(mismatches), len(played), first, played[first], returned[first],
+                         "; the output is the input %d frames late" % shift if shift else ""))
+    log("ok: all %d frames came back exactly as played" % len(played))
+
+
+def delay_between(played, returned, longest=8192):
+    """The delay in frames after which returned repeats played, if there is
+    one: it tells a latency fault from a changed signal."""
+    start = next((i for i, v in enumerate(played) if v != 0), None)
+    if start is None:
+        return None
+    for shift in range(1, longest):
+        end = len(played) - shift
+        if end - start > 4096 and returned[start + shift:start + shift + 4096] == played[start:start + 4096]:
+            return shift
+    return None
+
+
+#==============================================================================
+# jalv
+
+def case_jalv(args, box):
+    lv2_path_with(box, args.lv2)
+    box.start_jack()
+    client = "orvanta-jalv"
+    # jalv's console keeps running while its standard input stays open.
+    jalv = box.start_talking("jalv", ["jalv", "-n", client, "-x", args.lv2_uri], stop_timeout=10)
+
+    def ports():
+        if jalv.poll() is not None:
+            raise Failure("jalv exited with status %d" % jalv.returncode)
+        inputs, outputs = box.audio_ports(client)
+        return (inputs, outputs) if inputs and outputs else None
+
+    inputs, outputs = wait_until("jalv's audio ports", ports, 30, 0.1)
+    expect(len(inputs) == 1 and len(outputs) == 1,
+           "jalv shows the mono layout: one audio input and one audio output (%s, %s)" % (inputs, outputs))
+
+    tone = ToneClient(box, args.tone_client, inputs[0])
+    expect(box.connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
+    record_through(box, tone, outputs[0])
+    expect(jalv.poll() is None, "jalv is still running")
+
+
+#==============================================================================
+# Headless Ardour
+
+def ardour_session(args, box, plugin_type, plugin_id):
+    """Starts ardour7-lua on the JACK server with the session script and
+    returns the process and the track's JACK ports once the plugin is on it."""
+    box.start_jack()
+    box.extra_env.update({"ORVANTA_SESSION_FOLDER": box.path("session"), "ORVANTA_PLUGIN_TYPE": plugin_type,
+                          "ORVANTA_PLUGIN_ID": plugin_id})
+    ardour = box.start_talking("ardour", [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")], stop_timeout=20)
+    line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,
+                             "orvanta: error")
+    return ardour, ardour_facts(line)
+
+
+def ardour_facts(line):
+    """The key=value fields of a line from the session script; spaces in values come as %20."""
+    facts = {key: urllib.parse.unquote(value) for key, value in (f.split("=", 1) for f in line.split()[2:])}
+    log("Ardour reports: %s" % facts)
+    return facts
+
+
+def jack_port(box, short_name):
+    """The full JACK name of one of Ardour's ports, which Ardour names without
+    its client. Ardour registers its ports a moment after it reports them."""
+    def found():
+        names = box.run("jack_lsp", timeout=10).splitlines()
+        matches = [name for name in names if name == short_name or name.endswith(":" + short_name)]
+        if len(matches) > 1:
+            raise Failure("more than one JACK port is named %s (%s)" % (short_name, matches))
+        return matches[0] if matches else None
+
+    return wait_until("the JACK port %s" % short_name, found, 20, 0.1)
+
+
+def case_ardour(args, box, plugin_type):
+    if plugin_type == "LV2":
+        lv2_path_with(box, args.lv2)
+        plugin_id = args.lv2_uri
+    else:
+        vst3_home_with(box, args.vst3)
+        # Ardour reads VST3 plugins from its scanner's index; here the scanner
+        # indexes the bundle before the session starts.
+        box.extra_env["LD_LIBRARY_PATH"] = ARDOUR_LIBRARY
+        box.run(VST3_SCANNER, "-f", os.path.join(box.home, ".vst3", os.path.basename(args.vst3)), timeout=120)
+        del box.extra_env["LD_LIBRARY_PATH"]
+        plugin_id = PLUGIN_NAME
+
+    ardour, facts = ardour_session(args, box, plugin_type, plugin_id)
+    expect(facts.get("listed") == "1", "Ardour lists one %s plugin, the bundle under test (%s)"
+           % (plugin_type, facts.get("listed")))
+    expect(facts.get("name") == PLUGIN_NAME, "the track's first plugin is %s (%s)" % (PLUGIN_NAME, facts.get("name")))
+    expect(facts.get("type") == plugin_type, "Ardour loaded it as %s (%s)" % (plugin_type, facts.get("type")))
+    expect(facts.get("active") == "true", "the plugin is active")
+    expect(facts.get("inputs") == "1" and facts.get("outputs") == "1",
+           "the plugin runs with one audio input and one output (%s in, %s out)"
+           % (facts.get("inputs"), facts.get("outputs")))
+
+    track_in, track_out = jack_port(box, facts["track_in"]), jack_port(box, facts["track_out"])
+    box.disconnect_all(track_in)
+    tone = ToneClient(box, args.tone_client, track_in)
+    expect(box.connections(track_in) == [tone.port], "only the tone feeds the track")
+    record_through(box, tone, track_out)
+
+    ardour.stdin.write(b"quit\n")
+    ardour.stdin.flush()
+    facts = ardour_facts(box.wait_for_line("Ardour's report after the run", ardour, "orvanta: ran", 30,
+                                             "orvanta: error"))
+    expect(facts.get("timed") == "true", "Ardour timed the plugin's process while the tone played (on average %s us)"
+           % facts.get("average_us"))
+    wait_until("Ardour to close its session", lambda: ardour.poll() is not None, 30, 0.1)
+    expect(ardour.returncode == 0, "ardour7-lua exited cleanly (status %d)" % ardour.returncode)
+
+
+#==============================================================================
+# Ardour's VST3 scanner
+
+def case_vst3_scanner(args, box):
+    bundle = vst3_home_with(box, args.vst3)
+    box.extra_env["LD_LIBRARY_PATH"] = ARDOUR_LIBRARY
+    output = box.run(VST3_SCANNER, "-f", "-v", bundle, timeout=120)
+    log(output.strip())
+    lowered = output.lower()
+    expect("error" not in lowered and "fail" not in lowered, "the scanner reports no error")
+
+    index = [os.path.join(folder, name) for folder, _, names in os.walk(box.home) for name in names
+             if name.endswith(".v3i")]
+    expect(len(index) == 1, "the scanner wrote one index file (%s)" % index)
+    root = ElementTree.parse(index[0]).getroot()
+    plugins = root.findall(".//VST3Info")
+    expect(len(plugins) == 1, "the index lists one plugin (%d)" % len(plugins))
+    info = plugins[0].attrib
+    log("index: %s" % info)
+    expect(info.get("name") == PLUGIN_NAME, "its name is %s (%s)" % (PLUGIN_NAME, info.get("name")))
+    expect(info.get("vendor") == PLUGIN_NAME, "its vendor is %s (%s)" % (PLUGIN_NAME, info.get("vendor")))
+    expect(info.get("category") == VST3_CATEGORY, "its category is %s (%s)" % (VST3_CATEGORY, info.get("category")))
+    expect((info.get("n-inputs"), info.get("n-outputs")) == ("1", "1"),
+           "it has one audio input and one output (%s, %s)" % (info.get("n-inputs"), info.get("n-outputs")))
+    expect((info.get("n-midi-inputs"), info.get("n-midi-outputs")) == ("0", "0"), "it has no MIDI ports")
+
+
+CASES = {
+    "jalv": case_jalv,
+    "ardour-lv2": lambda args, box: case_ardour(args, box, "LV2"),
+    "ardour-vst3": lambda args, box: case_ardour(args, box, "VST3"),
+    "vst3-scanner": case_vst3_scanner,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--lv2", help="the Orvanta.lv2 bundle")
+    parser.add_argument("--lv2-uri")
+    parser.add_argument("--vst3", help="the Orvanta.vst3 bundle")
+    parser.add_argument("--tone-client")
+    parser.add_argument("--output", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+
+    try:
+        with Sandbox(args.case, args.output) as box:
+            try:
+                CASES[args.case](args, box)
+            except (Failure, Terminated):
+                box.show_logs()
+                raise
+    except (Failure, Terminated) as e:
+        log("FAILED: %s" % e)
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
