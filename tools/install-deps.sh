@@ -15,6 +15,8 @@ packages=(
     jackd2 jack-tools
     libclang-rt-19-dev
     python3
+    # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
+    lilv-utils lv2-dev sordi
 )
 
 # Hosts the plugin bundles are tested in (tests/plugins/hosts): console jalv
