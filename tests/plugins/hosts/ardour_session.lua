@@ -1,12 +1,13 @@
--- Run by ardour7-lua: a new session with one mono audio track and Orvanta as
--- its first plugin, live on the JACK server named by JACK_DEFAULT_SERVER.
+-- Run by ardour7-lua: a new session with a mono audio track that has Orvanta
+-- as its first plugin and a plain one beside it, live on the JACK server named
+-- by JACK_DEFAULT_SERVER.
 --
 -- Environment: ORVANTA_SESSION_FOLDER (a folder that does not exist yet),
 -- ORVANTA_PLUGIN_TYPE ("LV2" or "VST3"), ORVANTA_PLUGIN_ID (the LV2 URI, or
 -- the VST3 plugin's name as Ardour's index has it).
 --
--- It prints one line "orvanta: ready key=value ..." once the track passes its
--- input through the plugin, then waits for a line on standard input, prints
+-- It prints one line "orvanta: ready key=value ..." once the tracks pass their
+-- inputs through, then waits for a line on standard input, prints
 -- "orvanta: ran key=value ..." and closes the session. Any failure prints
 -- "orvanta: error ..." and exits with status 1.
 
@@ -35,27 +36,36 @@ local plugin_type = plugin_types[type_name]
 if plugin_type == nil then fail ("unknown plugin type " .. type_name) end
 
 -- Debian's Ardour has no dummy backend; JACK's own dummy driver stands in.
-if AudioEngine:set_backend ("JACK", "", "") == nil then fail ("no JACK backend") end
+if AudioEngine:set_backend ("JACK", "orvanta-ardour", "") == nil then fail ("no JACK backend") end
 if AudioEngine:start (false) ~= 0 or not AudioEngine:running () then fail ("the JACK backend did not start") end
 
 if create_session (folder, "orvanta", 48000) == nil then fail ("cannot create a session in " .. folder) end
 
-local tracks = Session:new_audio_track (1, 1, nil, 1, "Tone", ARDOUR.PresentationInfo.max_order,
-                                        ARDOUR.TrackMode.Normal, true)
-if tracks:size () ~= 1 then fail ("no track") end
-local track = tracks:front ()
+-- Two mono tracks fed the same tone: "Orvanta" with the plugin and "Plain"
+-- without. Ardour delays a monitored input by a few frames of its own, so the
+-- plugin's track is held against the plain one, which carries the same delay.
+local function new_track (name)
+    local tracks = Session:new_audio_track (1, 1, nil, 1, name, ARDOUR.PresentationInfo.max_order,
+                                            ARDOUR.TrackMode.Normal, true)
+    if tracks:size () ~= 1 then fail ("no track " .. name) end
+    local track = tracks:front ()
+    -- An empty track whose transport is stopped plays what comes in, through its plugins.
+    track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+    return track
+end
+
+local track = new_track ("Orvanta")
+local plain = new_track ("Plain")
 
 local plugin = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, plugin_type, "")
 if plugin:isnil () then fail ("Ardour does not know the " .. type_name .. " plugin " .. plugin_id) end
 if track:add_processor_by_index (plugin, 0, nil, true) ~= 0 then fail ("the plugin was refused by the track") end
 
--- An empty track whose transport is stopped plays what comes in, through its plugins.
-track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
-
 local first = track:nth_plugin (0)
 if first:isnil () then fail ("the track has no plugin") end
 local insert = first:to_insert ()
 if insert:isnil () then fail ("the track's first processor is not a plugin") end
+if not plain:nth_plugin (0):isnil () then fail ("the plain track has a plugin") end
 
 local type_names = { [ARDOUR.PluginType.LV2] = "LV2", [ARDOUR.PluginType.VST3] = "VST3" }
 
@@ -65,13 +75,14 @@ local listed = 0
 for info in ARDOUR.LuaAPI.list_plugins ():iter () do
     if info.type == plugin_type then listed = listed + 1 end
 end
-local ins = insert:natural_input_streams ():n_audio ()
-local outs = insert:natural_output_streams ():n_audio ()
 
-print (string.format ("orvanta: ready listed=%d name=%s type=%s active=%s inputs=%d outputs=%d track_in=%s track_out=%s",
+print (string.format ("orvanta: ready listed=%d name=%s type=%s active=%s inputs=%d outputs=%d latency=%d "
+                      .. "track_in=%s track_out=%s plain_in=%s plain_out=%s",
                       listed, field (first:display_name ()), field (type_names[insert:type ()] or insert:type ()),
-                      tostring (first:active ()), ins, outs,
-                      field (track:input ():nth (0):name ()), field (track:output ():nth (0):name ())))
+                      tostring (first:active ()), insert:natural_input_streams ():n_audio (),
+                      insert:natural_output_streams ():n_audio (), insert:effective_latency (),
+                      field (track:input ():nth (0):name ()), field (track:output ():nth (0):name ()),
+                      field (plain:input ():nth (0):name ()), field (plain:output ():nth (0):name ())))
 io.stdout:flush ()
 
 io.read ("l")

@@ -251,8 +251,10 @@ class ToneClient:
     """Our JACK tone client, playing into one port."""
 
     def __init__(self, sandbox, binary, target_port):
+        self.sandbox = sandbox
         self.process = sandbox.start("tone", [binary, target_port], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.port = "orvanta-tone:out"
+        self.listeners = 1
         line = self._answer(20)
         if line != "ready":
             raise Failure("the tone client did not connect to %s (%r)" % (target_port, line))
@@ -263,6 +265,11 @@ class ToneClient:
         if not ready:
             raise Failure("the tone client did not answer within %d s" % timeout)
         return self.process.stdout.readline().decode().strip()
+
+    def also_to(self, port):
+        """Feeds the tone to one more port."""
+        self.sandbox.connect(self.port, port)
+        self.listeners += 1
 
     def play(self, frequency, amplitude):
         self.process.stdin.write(b"%f %f\n" % (frequency, amplitude))

@@ -33,8 +33,14 @@ ARDOUR_LIBRARY = "/usr/lib/ardour7"
 ARDOUR_LUA = "ardour7-lua"
 VST3_SCANNER = os.path.join(ARDOUR_LIBRARY, "ardour-vst3-scanner")
 
+# The identity hosts keep in their sessions and indexes; it never changes.
+# JUCE makes a VST3 class id from a fixed prefix and the manufacturer and
+# plugin codes ("Orvn", "Orvt").
 PLUGIN_NAME = "Orvanta"
 VST3_CATEGORY = "Fx|Analyzer"
+VST3_UID = "ABCDEF019182FAEB" + b"Orvn".hex().upper() + b"Orvt".hex().upper()
+COMPANY_WEBSITE = "https://orvanta.org"
+COMPANY_EMAIL = "hello@orvanta.org"
 
 # How long each recording runs, and how much of it must hold the tone: the
 # tone starts once the recorder is connected, a moment after it has begun.
@@ -74,30 +80,29 @@ def vst3_home_with(box, bundle):
 
 
 #==============================================================================
-def record_through(box, tone, output_port):
-    """Records the tone and a host's output port together while the tone
-    plays, and checks that the two are the same, sample for sample."""
+def record_through(box, tone, output_ports):
+    """Records the tone and some output ports together while the tone plays;
+    returns the tone and each port's recording, as 32-bit integers."""
     recording = box.path("through.wav")
     recorder = box.start("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS), "-b", "32",
-                                      tone.port, output_port], stop_timeout=10)
+                                      tone.port] + output_ports, stop_timeout=10)
 
     def recorder_connected():
         if recorder.poll() is not None:
             raise Failure("jack_rec exited with status %d before it was connected" % recorder.returncode)
-        return len(box.connections(output_port)) >= 1 and len(box.connections(tone.port)) >= 2
+        return (all(box.connections(port) for port in output_ports)
+                and len(box.connections(tone.port)) >= tone.listeners + 1)
 
-    wait_until("jack_rec connected to both ports", recorder_connected, 10)
+    wait_until("jack_rec connected to every port", recorder_connected, 10)
     tone.play(TONE_HZ, TONE_AMPLITUDE)
     wait_until("jack_rec to finish", lambda: recorder.poll() is not None, RECORD_SECONDS + 30, 0.1)
     expect(recorder.returncode == 0, "jack_rec finished cleanly (status %d)" % recorder.returncode)
     tone.play(0, 0)
 
     rate, channels = read_wav(recording)
-    expect(rate == box.SAMPLE_RATE and len(channels) == 2, "the recording is two channels at %d Hz" % rate)
-    compare_channels(channels[0], channels[1], rate)
-
-
-def compare_channels(played, returned, rate):
+    expect(rate == box.SAMPLE_RATE and len(channels) == 1 + len(output_ports),
+           "the recording has %d channels at %d Hz" % (len(channels), rate))
+    played = channels[0]
     sounding = sum(1 for v in played if v != 0)
     log("measured: %d frames recorded, %d with the tone" % (len(played), sounding))
     expect(sounding >= TONE_AT_LEAST_SECONDS * rate,
@@ -106,26 +111,29 @@ def compare_channels(played, returned, rate):
     # muted it would leave far smaller peaks.
     peak = max(abs(v) for v in played)
     expect(peak > 0.8 * TONE_AMPLITUDE * 2 ** 31, "the tone peaks at %.3f of full scale" % (peak / 2 ** 31))
+    return channels
 
-    mismatches = [i for i, (a, b) in enumerate(zip(played, returned)) if a != b]
+
+def expect_same(what, expected, actual):
+    """Both recordings hold the same integers, frame for frame."""
+    mismatches = [i for i, (a, b) in enumerate(zip(expected, actual)) if a != b]
     if mismatches:
         first = mismatches[0]
-        shift = delay_between(played, returned)
-        raise Failure("%d of %d frames differ; the first at frame %d: played %d, came back %d%s"
-                      % (len(mismatches), len(played), first, played[first], returned[first],
-                         "; the output is the input %d frames late" % shift if shift else ""))
-    log("ok: all %d frames came back exactly as played" % len(played))
+        shift = delay_between(expected, actual)
+        raise Failure("%s: %d of %d frames differ; the first at frame %d: %d, expected %d%s"
+                      % (what, len(mismatches), len(expected), first, actual[first], expected[first],
+                         "; it is %d frames late" % shift if shift else ""))
+    log("ok: %s, all %d frames" % (what, len(expected)))
 
 
-def delay_between(played, returned, longest=8192):
+def delay_between(played, returned, longest=8192, span=4096):
     """The delay in frames after which returned repeats played, if there is
     one: it tells a latency fault from a changed signal."""
     start = next((i for i, v in enumerate(played) if v != 0), None)
-    if start is None:
+    if start is None or start + longest + span > len(returned):
         return None
-    for shift in range(1, longest):
-        end = len(played) - shift
-        if end - start > 4096 and returned[start + shift:start + shift + 4096] == played[start:start + 4096]:
+    for shift in range(longest):
+        if returned[start + shift:start + shift + span] == played[start:start + span]:
             return shift
     return None
 
@@ -152,7 +160,8 @@ def case_jalv(args, box):
 
     tone = ToneClient(box, args.tone_client, inputs[0])
     expect(box.connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
-    record_through(box, tone, outputs[0])
+    played, returned = record_through(box, tone, outputs)
+    expect_same("jalv's output is the tone", played, returned)
     expect(jalv.poll() is None, "jalv is still running")
 
 
@@ -188,7 +197,7 @@ def jack_port(box, short_name):
             raise Failure("more than one JACK port is named %s (%s)" % (short_name, matches))
         return matches[0] if matches else None
 
-    return wait_until("the JACK port %s" % short_name, found, 20, 0.1)
+    return wait_until("the JACK port %s" % short_name, found, 60, 0.1)
 
 
 def case_ardour(args, box, plugin_type):
@@ -214,11 +223,23 @@ def case_ardour(args, box, plugin_type):
            "the plugin runs with one audio input and one output (%s in, %s out)"
            % (facts.get("inputs"), facts.get("outputs")))
 
-    track_in, track_out = jack_port(box, facts["track_in"]), jack_port(box, facts["track_out"])
-    box.disconnect_all(track_in)
-    tone = ToneClient(box, args.tone_client, track_in)
-    expect(box.connections(track_in) == [tone.port], "only the tone feeds the track")
-    record_through(box, tone, track_out)
+    expect(facts.get("latency") == "0", "the plugin reports no latency (%s)" % facts.get("latency"))
+
+    ports = {key: jack_port(box, facts[key]) for key in ("track_in", "track_out", "plain_in", "plain_out")}
+    box.disconnect_all(ports["track_in"])
+    box.disconnect_all(ports["plain_in"])
+    tone = ToneClient(box, args.tone_client, ports["track_in"])
+    tone.also_to(ports["plain_in"])
+    expect(box.connections(ports["track_in"]) == [tone.port] and box.connections(ports["plain_in"]) == [tone.port],
+           "only the tone feeds the two tracks")
+    played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]])
+
+    # Ardour's own path is a pure delay: the plain track must give the tone
+    # back unchanged, only late, or the comparison below would prove nothing.
+    delay = delay_between(played, plain)
+    expect(delay is not None, "the plain track gives the tone back unchanged, %s frames late" % delay)
+    expect_same("the plain track is the tone %d frames late" % delay, played[:len(played) - delay], plain[delay:])
+    expect_same("the track through Orvanta is the plain track", plain, through_plugin)
 
     ardour.stdin.write(b"quit\n")
     ardour.stdin.flush()
@@ -238,8 +259,8 @@ def case_vst3_scanner(args, box):
     box.extra_env["LD_LIBRARY_PATH"] = ARDOUR_LIBRARY
     output = box.run(VST3_SCANNER, "-f", "-v", bundle, timeout=120)
     log(output.strip())
-    lowered = output.lower()
-    expect("error" not in lowered and "fail" not in lowered, "the scanner reports no error")
+    complaints = [line for line in output.splitlines() if line.startswith(("[ERROR]", "[WARNING]"))]
+    expect(not complaints, "the scanner reports no error or warning (%s)" % complaints)
 
     index = [os.path.join(folder, name) for folder, _, names in os.walk(box.home) for name in names
              if name.endswith(".v3i")]
@@ -249,12 +270,22 @@ def case_vst3_scanner(args, box):
     expect(len(plugins) == 1, "the index lists one plugin (%d)" % len(plugins))
     info = plugins[0].attrib
     log("index: %s" % info)
-    expect(info.get("name") == PLUGIN_NAME, "its name is %s (%s)" % (PLUGIN_NAME, info.get("name")))
-    expect(info.get("vendor") == PLUGIN_NAME, "its vendor is %s (%s)" % (PLUGIN_NAME, info.get("vendor")))
-    expect(info.get("category") == VST3_CATEGORY, "its category is %s (%s)" % (VST3_CATEGORY, info.get("category")))
-    expect((info.get("n-inputs"), info.get("n-outputs")) == ("1", "1"),
-           "it has one audio input and one output (%s, %s)" % (info.get("n-inputs"), info.get("n-outputs")))
-    expect((info.get("n-midi-inputs"), info.get("n-midi-outputs")) == ("0", "0"), "it has no MIDI ports")
+    expected = {
+        "uid": VST3_UID,
+        "name": PLUGIN_NAME,
+        "vendor": PLUGIN_NAME,
+        "category": VST3_CATEGORY,
+        "url": COMPANY_WEBSITE,
+        "email": COMPANY_EMAIL,
+        "n_inputs": "1",
+        "n_outputs": "1",
+        "n_aux_inputs": "0",
+        "n_aux_outputs": "0",
+        "n_midi_inputs": "0",
+        "n_midi_outputs": "0",
+    }
+    wrong = {key: (info.get(key), value) for key, value in expected.items() if info.get(key) != value}
+    expect(not wrong, "the index holds Orvanta's identity, buses and no MIDI (indexed, expected: %s)" % wrong)
 
 
 CASES = {
