@@ -7,8 +7,8 @@
 -- the VST3 plugin's name as Ardour's index has it).
 --
 -- It prints one line "orvanta: ready key=value ..." once the tracks pass their
--- inputs through, then waits for a line on standard input, prints
--- "orvanta: ran key=value ..." and closes the session. Any failure prints
+-- inputs through, then answers questions on standard input until any other line, prints
+-- "orvanta: ran key=value ..." and waits to be ended. Any failure prints
 -- "orvanta: error ..." and exits with status 1.
 
 local function fail (message)
@@ -80,12 +80,17 @@ print (string.format ("orvanta: ready listed=%d name=%s type=%s active=%s inputs
                       .. "track_in=%s track_out=%s plain_in=%s plain_out=%s",
                       listed, field (first:display_name ()), field (type_names[insert:type ()] or insert:type ()),
                       tostring (first:active ()), insert:natural_input_streams ():n_audio (),
-                      insert:natural_output_streams ():n_audio (), insert:effective_latency (),
+                      insert:natural_output_streams ():n_audio (), first:signal_latency (),
                       field (track:input ():nth (0):name ()), field (track:output ():nth (0):name ()),
                       field (plain:input ():nth (0):name ()), field (plain:output ():nth (0):name ())))
 io.stdout:flush ()
 
-io.read ("l")
+-- "freewheeling?" asks whether Ardour has seen the server's freewheel mode
+-- change; any other line ends the wait.
+while io.read ("l") == "freewheeling?" do
+    print (string.format ("orvanta: freewheeling=%s", tostring (AudioEngine:freewheeling ())))
+    io.stdout:flush ()
+end
 
 -- Ardour times every run of a plugin's process: statistics to show means it
 -- really ran while the tone played.
@@ -93,5 +98,8 @@ local timed, stats = insert:get_stats (0, 0, 0, 0)
 print (string.format ("orvanta: ran timed=%s average_us=%.1f", tostring (timed), timed and stats[3] or -1))
 io.stdout:flush ()
 
-Session:save_state ("")
-close_session ()
+-- The session is left unsaved, and the test ends the program: after the
+-- server has freewheeled under it, this Ardour waits forever in
+-- close_session for a process cycle that tells it the session is gone, and
+-- os.exit crashes in its teardown.
+io.read ("l")

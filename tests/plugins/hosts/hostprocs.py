@@ -8,6 +8,7 @@ PID on every way out: a normal return, a failure, and SIGTERM or SIGINT sent
 to the test, which are turned into an exception so that the cleanup runs.
 """
 
+import hashlib
 import os
 import select
 import shutil
@@ -86,7 +87,13 @@ class Sandbox:
         self.root = tempfile.mkdtemp(prefix="orvanta-host-%s-" % name)
         self.home = os.path.join(self.root, "home")
         os.makedirs(self.home)
-        self.jack_name = "orvanta-%s-%d" % (name, os.getpid())
+        # JACK keeps a machine-wide table of eight servers, and a server that
+        # is killed outright leaves its entry behind; only a server of the
+        # same name takes such an entry back. So the name is fixed for a case
+        # and a build folder (the folder its output goes to), and the next
+        # run of the case reclaims what a killed run left.
+        folder_hash = hashlib.sha1(os.path.abspath(output_dir).encode()).hexdigest()[:8]
+        self.jack_name = "orvanta-%s-%s" % (name, folder_hash)
         self.extra_env = {}
         self.processes = []
         self.logs = []
@@ -122,23 +129,30 @@ class Sandbox:
                     "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
                     "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
                     "XDG_DATA_HOME": os.path.join(self.home, ".local", "share")})
-        for key in ("XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "LV2_PATH", "VST3_PATH"):
+        for key in ("XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "LV2_PATH", "VST3_PATH"):
             env.pop(key, None)
+        # The hosts run without a display. Without DISPLAY, JUCE inside the
+        # plugin would still try ":0.0", which may be another test's Xvfb
+        # that is about to go away; a name that cannot exist keeps them apart.
+        env["DISPLAY"] = ":none"
         env.update(self.extra_env)
         return env
 
     def log_path(self, what):
         path = os.path.join(self.output_dir, "%s-%s.log" % (self.name, what))
-        self.logs.append(path)
+        if path not in self.logs:
+            self.logs.append(path)
         return path
 
-    def start(self, what, argv, stdin=subprocess.DEVNULL, stdout=None, stop_timeout=5.0, env=None):
-        """Starts a process in its own group; its output goes to a log unless
-        stdout is given. It is ended when the sandbox closes."""
+    def start(self, what, argv, stdin=subprocess.DEVNULL, stdout=None, stderr=None, stop_timeout=5.0):
+        """Starts a process in its own group; what it prints goes to its log
+        unless stdout or stderr is given. It is ended when the sandbox closes."""
         log("starting %s: %s" % (what, " ".join(argv)))
-        out = stdout if stdout is not None else open(self.log_path(what), "wb")
-        process = subprocess.Popen(argv, env=env or self.env(), stdin=stdin, stdout=out,
-                                   stderr=subprocess.STDOUT if stdout is None else open(self.log_path(what), "wb"),
+        if stdout is None or stderr is None:
+            log_file = open(self.log_path(what), "wb")
+            stdout = log_file if stdout is None else stdout
+            stderr = (subprocess.STDOUT if stdout is log_file else log_file) if stderr is None else stderr
+        process = subprocess.Popen(argv, env=self.env(), stdin=stdin, stdout=stdout, stderr=stderr,
                                    start_new_session=True)
         self.processes.append((process, stop_timeout))
         return process
@@ -146,9 +160,10 @@ class Sandbox:
     def start_talking(self, what, argv, stop_timeout=5.0):
         """Starts a process whose output is read line by line while it runs:
         every line goes to its log and is kept for wait_for_line."""
-        process = self.start(what, argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stop_timeout=stop_timeout)
+        process = self.start(what, argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             stop_timeout=stop_timeout)
         process.lines = []
-        log_file = open(self.log_path(what), "ab")
+        log_file = open(self.log_path(what), "wb")
 
         def read():
             for raw in process.stdout:
@@ -199,16 +214,24 @@ class Sandbox:
                     log("--- %s\n%s" % (path, f.read()[-limit:]))
 
     # JACK ----------------------------------------------------------------------
-    def start_jack(self):
-        self.jackd = self.start("jackd", ["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy",
-                                          "-r", str(self.SAMPLE_RATE), "-p", str(self.PERIOD)])
+    def start_jack(self, attempts=3):
+        """Starts the JACK dummy server and waits until it answers. A server
+        that gives up while starting is tried again: several tests start and
+        stop servers side by side, and JACK shares one registry among them."""
+        for attempt in range(1, attempts + 1):
+            self.jackd = self.start("jackd", ["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy",
+                                              "-r", str(self.SAMPLE_RATE), "-p", str(self.PERIOD)],
+                                    stop_timeout=15)
 
-        def server_answers():
-            if self.jackd.poll() is not None:
-                raise Failure("jackd exited with status %d" % self.jackd.returncode)
-            return self.jack_answers()
+            def server_answers():
+                return self.jackd.poll() is not None or self.jack_answers()
 
-        wait_until("the JACK server", server_answers, 20, 0.1)
+            wait_until("the JACK server", server_answers, 20, 0.1)
+            if self.jackd.poll() is None:
+                return
+            log("note: jackd exited with status %d while starting (attempt %d of %d)"
+                % (self.jackd.returncode, attempt, attempts))
+        raise Failure("jackd did not start")
 
     def jack_answers(self):
         return subprocess.run(["jack_lsp"], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -270,6 +293,14 @@ class ToneClient:
         """Feeds the tone to one more port."""
         self.sandbox.connect(self.port, port)
         self.listeners += 1
+
+    def freewheel(self, on):
+        """Switches the server's freewheel mode: cycles then run one after
+        the other as fast as the clients finish them, with no deadline."""
+        self.process.stdin.write(b"freewheel %d\n" % (1 if on else 0))
+        self.process.stdin.flush()
+        if self._answer(10) != "ok":
+            raise Failure("the server refused to switch freewheel mode")
 
     def play(self, frequency, amplitude):
         self.process.stdin.write(b"%f %f\n" % (frequency, amplitude))

@@ -42,10 +42,11 @@ VST3_UID = "ABCDEF019182FAEB" + b"Orvn".hex().upper() + b"Orvt".hex().upper()
 COMPANY_WEBSITE = "https://orvanta.org"
 COMPANY_EMAIL = "hello@orvanta.org"
 
-# How long each recording runs, and how much of it must hold the tone: the
-# tone starts once the recorder is connected, a moment after it has begun.
-RECORD_SECONDS = 3
-TONE_AT_LEAST_SECONDS = 1.5
+# How many seconds of audio each recording holds, and how many of them must
+# hold the tone: it starts a moment after the recording has begun. The server
+# freewheels meanwhile, so this is audio time, not the time the test takes.
+RECORD_SECONDS = 8
+TONE_AT_LEAST_SECONDS = 4
 TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
 
 
@@ -80,12 +81,25 @@ def vst3_home_with(box, bundle):
 
 
 #==============================================================================
-def record_through(box, tone, output_ports):
+def record_through(box, tone, output_ports, freewheeling=None):
     """Records the tone and some output ports together while the tone plays;
-    returns the tone and each port's recording, as 32-bit integers."""
-    recording = box.path("through.wav")
+    returns the tone and each port's recording, as 32-bit integers.
+
+    On a loaded machine a host can miss a cycle's deadline, and JACK then
+    runs the cycle with that host's buffers left over from the one before.
+    So the tone starts only once the server freewheels: every cycle then
+    waits for all its clients, and what is recorded is what the host made.
+    Before that, the recording holds only silence, which a missed cycle
+    cannot change."""
+    # Kept beside the logs, so that a failure can be listened to.
+    recording = os.path.join(box.output_dir, "%s-through.wav" % box.name)
+    # jack_rec's ring holds the whole recording, so no frame of it is lost
+    # however fast the cycles come. It counts as lost what arrives after the
+    # recording is complete, before it exits; that does not matter here.
+    frames = RECORD_SECONDS * box.SAMPLE_RATE
+    ring_frames = 1 << frames.bit_length()
     recorder = box.start("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS), "-b", "32",
-                                      tone.port] + output_ports, stop_timeout=10)
+                                      "-B", str(ring_frames), tone.port] + output_ports, stop_timeout=10)
 
     def recorder_connected():
         if recorder.poll() is not None:
@@ -94,8 +108,14 @@ def record_through(box, tone, output_ports):
                 and len(box.connections(tone.port)) >= tone.listeners + 1)
 
     wait_until("jack_rec connected to every port", recorder_connected, 10)
-    tone.play(TONE_HZ, TONE_AMPLITUDE)
-    wait_until("jack_rec to finish", lambda: recorder.poll() is not None, RECORD_SECONDS + 30, 0.1)
+    tone.freewheel(True)
+    try:
+        if freewheeling is not None:
+            wait_until("the host to follow the freewheel mode", freewheeling, 20, 0.02)
+        tone.play(TONE_HZ, TONE_AMPLITUDE)
+        wait_until("jack_rec to finish", lambda: recorder.poll() is not None, 120, 0.05)
+    finally:
+        tone.freewheel(False)
     expect(recorder.returncode == 0, "jack_rec finished cleanly (status %d)" % recorder.returncode)
     tone.play(0, 0)
 
@@ -168,16 +188,34 @@ def case_jalv(args, box):
 #==============================================================================
 # Headless Ardour
 
-def ardour_session(args, box, plugin_type, plugin_id):
-    """Starts ardour7-lua on the JACK server with the session script and
-    returns the process and the track's JACK ports once the plugin is on it."""
-    box.start_jack()
-    box.extra_env.update({"ORVANTA_SESSION_FOLDER": box.path("session"), "ORVANTA_PLUGIN_TYPE": plugin_type,
-                          "ORVANTA_PLUGIN_ID": plugin_id})
-    ardour = box.start_talking("ardour", [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")], stop_timeout=20)
-    line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,
-                             "orvanta: error")
-    return ardour, ardour_facts(line)
+def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
+    """Starts ardour7-lua on a JACK server with the session script and returns
+    the process, what it reports once the plugin is on its track, and the
+    full JACK names of the two tracks' ports.
+
+    On a heavily loaded machine JACK sometimes loses step with a client while
+    it registers its ports (the server logs "Unknown request"), and Ardour's
+    JACK backend halts. That is JACK's doing, not the plugin's, so the start
+    is tried again on a fresh server; each failed attempt is logged."""
+    box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
+    for attempt in range(1, attempts + 1):
+        box.start_jack()
+        box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d" % attempt)
+        ardour = box.start_talking("ardour", [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")], stop_timeout=20)
+        try:
+            line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,
+                                     "orvanta: error")
+            facts = ardour_facts(line)
+            ports = {key: jack_port(box, ardour, facts[key]) for key in ("track_in", "track_out", "plain_in",
+                                                                          "plain_out")}
+            return ardour, facts, ports
+        except Failure as e:
+            halted = jack_halted(ardour)
+            if not halted or attempt == attempts:
+                raise
+            log("note: JACK lost step with Ardour while it started (attempt %d of %d): %s" % (attempt, attempts, e))
+            box.stop(ardour, 20)
+            box.stop(box.jackd, 15)
 
 
 def ardour_facts(line):
@@ -187,10 +225,16 @@ def ardour_facts(line):
     return facts
 
 
-def jack_port(box, short_name):
+def jack_halted(ardour):
+    return any("JACK HALTED" in text or "JACK: Could not" in text for text in ardour.lines)
+
+
+def jack_port(box, ardour, short_name):
     """The full JACK name of one of Ardour's ports, which Ardour names without
     its client. Ardour registers its ports a moment after it reports them."""
     def found():
+        if jack_halted(ardour):
+            raise Failure("Ardour's JACK backend halted")
         names = box.run("jack_lsp", timeout=10).splitlines()
         matches = [name for name in names if name == short_name or name.endswith(":" + short_name)]
         if len(matches) > 1:
@@ -213,7 +257,7 @@ def case_ardour(args, box, plugin_type):
         del box.extra_env["LD_LIBRARY_PATH"]
         plugin_id = PLUGIN_NAME
 
-    ardour, facts = ardour_session(args, box, plugin_type, plugin_id)
+    ardour, facts, ports = ardour_session(args, box, plugin_type, plugin_id)
     expect(facts.get("listed") == "1", "Ardour lists one %s plugin, the bundle under test (%s)"
            % (plugin_type, facts.get("listed")))
     expect(facts.get("name") == PLUGIN_NAME, "the track's first plugin is %s (%s)" % (PLUGIN_NAME, facts.get("name")))
@@ -225,17 +269,27 @@ def case_ardour(args, box, plugin_type):
 
     expect(facts.get("latency") == "0", "the plugin reports no latency (%s)" % facts.get("latency"))
 
-    ports = {key: jack_port(box, facts[key]) for key in ("track_in", "track_out", "plain_in", "plain_out")}
     box.disconnect_all(ports["track_in"])
     box.disconnect_all(ports["plain_in"])
     tone = ToneClient(box, args.tone_client, ports["track_in"])
     tone.also_to(ports["plain_in"])
     expect(box.connections(ports["track_in"]) == [tone.port] and box.connections(ports["plain_in"]) == [tone.port],
            "only the tone feeds the two tracks")
-    played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]])
+    # Ardour changes its own delay when it sees the server freewheel, so the
+    # tone starts only once it has.
+    def freewheeling():
+        ardour.stdin.write(b"freewheeling?\n")
+        ardour.stdin.flush()
+        asked = len(ardour.lines)
+        wait_until("Ardour's answer", lambda: any(t.startswith("orvanta: freewheeling=") for t in ardour.lines[asked:]),
+                   10, 0.01)
+        return [t for t in ardour.lines[asked:] if t.startswith("orvanta: freewheeling=")][-1].endswith("=true")
 
-    # Ardour's own path is a pure delay: the plain track must give the tone
-    # back unchanged, only late, or the comparison below would prove nothing.
+    played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]], freewheeling)
+
+    # Ardour's own path is a pure delay (a few frames in real time, a few
+    # hundred when freewheeling): the plain track must give the tone back
+    # unchanged, only late, or the comparison below would prove nothing.
     delay = delay_between(played, plain)
     expect(delay is not None, "the plain track gives the tone back unchanged, %s frames late" % delay)
     expect_same("the plain track is the tone %d frames late" % delay, played[:len(played) - delay], plain[delay:])
@@ -247,8 +301,7 @@ def case_ardour(args, box, plugin_type):
                                              "orvanta: error"))
     expect(facts.get("timed") == "true", "Ardour timed the plugin's process while the tone played (on average %s us)"
            % facts.get("average_us"))
-    wait_until("Ardour to close its session", lambda: ardour.poll() is not None, 30, 0.1)
-    expect(ardour.returncode == 0, "ardour7-lua exited cleanly (status %d)" % ardour.returncode)
+    expect(ardour.poll() is None, "Ardour is still running")
 
 
 #==============================================================================
