@@ -42,8 +42,7 @@ if AudioEngine:start (false) ~= 0 or not AudioEngine:running () then fail ("the 
 if create_session (folder, "orvanta", 48000) == nil then fail ("cannot create a session in " .. folder) end
 
 -- Two mono tracks fed the same tone: "Orvanta" with the plugin and "Plain"
--- without. Ardour delays a monitored input by a few frames of its own, so the
--- plugin's track is held against the plain one, which carries the same delay.
+-- without, which shows what Ardour's own path does to the tone.
 local function new_track (name)
     local tracks = Session:new_audio_track (1, 1, nil, 1, name, ARDOUR.PresentationInfo.max_order,
                                             ARDOUR.TrackMode.Normal, true)

@@ -287,13 +287,15 @@ def case_ardour(args, box, plugin_type):
 
     played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]], freewheeling)
 
-    # Ardour's own path is a pure delay (a few frames in real time, a few
-    # hundred when freewheeling): the plain track must give the tone back
-    # unchanged, only late, or the comparison below would prove nothing.
-    delay = delay_between(played, plain)
-    expect(delay is not None, "the plain track gives the tone back unchanged, %s frames late" % delay)
-    expect_same("the plain track is the tone %d frames late" % delay, played[:len(played) - delay], plain[delay:])
-    expect_same("the track through Orvanta is the plain track", plain, through_plugin)
+    # Ardour delays a monitored input by some frames of its own: 32 here in
+    # real time, 32 or 544 once the server freewheels, and not always the
+    # same for the two tracks. So each track must give the tone back
+    # unchanged after a delay; the plain one shows that Ardour's path alone
+    # does the same, and its delay is logged beside the plugin's.
+    for what, recorded in (("the track through Orvanta", through_plugin), ("the plain track", plain)):
+        delay = delay_between(played, recorded)
+        expect(delay is not None, "%s gives the tone back, %s frames late" % (what, delay))
+        expect_same("%s is the tone %d frames late" % (what, delay), played[:len(played) - delay], recorded[delay:])
 
     ardour.stdin.write(b"quit\n")
     ardour.stdin.flush()
