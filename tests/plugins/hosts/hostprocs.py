@@ -57,6 +57,7 @@ def end_process(process, timeout=5.0):
         try:
             process.wait(timeout)
         except subprocess.TimeoutExpired:
+            log("note: pid %d did not end within %.0f s of SIGTERM; killing it" % (process.pid, timeout))
             _signal_group(process, signal.SIGKILL)
             process.wait(timeout)
     # Helpers left behind in the group (a scanner the host started) go too.

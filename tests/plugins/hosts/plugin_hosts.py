@@ -46,6 +46,7 @@ COMPANY_EMAIL = "hello@orvanta.org"
 # hold the tone: it starts a moment after the recording has begun. The server
 # freewheels meanwhile, so this is audio time, not the time the test takes.
 RECORD_SECONDS = 8
+RECORD_MARGIN_SECONDS = 3
 TONE_AT_LEAST_SECONDS = 4
 TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
 
@@ -96,10 +97,14 @@ def record_through(box, tone, output_ports, freewheeling=None):
     # jack_rec's ring holds the whole recording, so no frame of it is lost
     # however fast the cycles come. It counts as lost what arrives after the
     # recording is complete, before it exits; that does not matter here.
+    # It records a little longer than is read: the server must be back in
+    # real time when it leaves, since this JACK, left freewheeling by a client
+    # that goes, floods its log and no longer answers SIGTERM.
     frames = RECORD_SECONDS * box.SAMPLE_RATE
-    ring_frames = 1 << frames.bit_length()
-    recorder = box.start("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS), "-b", "32",
-                                      "-B", str(ring_frames), tone.port] + output_ports, stop_timeout=10)
+    ring_frames = 1 << (frames + RECORD_MARGIN_SECONDS * box.SAMPLE_RATE).bit_length()
+    channel_count = 1 + len(output_ports)
+    recorder = box.start("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS + RECORD_MARGIN_SECONDS),
+                                      "-b", "32", "-B", str(ring_frames), tone.port] + output_ports, stop_timeout=10)
 
     def recorder_connected():
         if recorder.poll() is not None:
@@ -107,19 +112,26 @@ def record_through(box, tone, output_ports, freewheeling=None):
         return (all(box.connections(port) for port in output_ports)
                 and len(box.connections(tone.port)) >= tone.listeners + 1)
 
+    def recorded_enough():
+        if recorder.poll() is not None:
+            raise Failure("jack_rec exited with status %d while the server freewheeled" % recorder.returncode)
+        return os.path.exists(recording) and os.path.getsize(recording) >= 44 + frames * channel_count * 4
+
     wait_until("jack_rec connected to every port", recorder_connected, 10)
     tone.freewheel(True)
     try:
         if freewheeling is not None:
             wait_until("the host to follow the freewheel mode", freewheeling, 20, 0.02)
         tone.play(TONE_HZ, TONE_AMPLITUDE)
-        wait_until("jack_rec to finish", lambda: recorder.poll() is not None, 120, 0.05)
+        wait_until("the recording", recorded_enough, 120, 0.01)
     finally:
         tone.freewheel(False)
+    wait_until("jack_rec to finish", lambda: recorder.poll() is not None, RECORD_MARGIN_SECONDS + 30, 0.05)
     expect(recorder.returncode == 0, "jack_rec finished cleanly (status %d)" % recorder.returncode)
     tone.play(0, 0)
 
     rate, channels = read_wav(recording)
+    channels = [channel[:frames] for channel in channels]
     expect(rate == box.SAMPLE_RATE and len(channels) == 1 + len(output_ports),
            "the recording has %d channels at %d Hz" % (len(channels), rate))
     played = channels[0]
