@@ -52,7 +52,10 @@ def end_process(process, timeout=5.0):
     SIGKILL if it lingers. Waits a bounded time for each."""
     if process is None:
         return
-    if process.poll() is None:
+    if process.poll() is not None:
+        log("note: %s (pid %d) had already ended with status %d" % (getattr(process, "what", "?"), process.pid,
+                                                                   process.returncode))
+    else:
         _signal_group(process, signal.SIGTERM)
         try:
             process.wait(timeout)
@@ -116,6 +119,11 @@ class Sandbox:
         # A second signal during cleanup must not cut it short.
         for number in self.old_handlers:
             signal.signal(number, signal.SIG_IGN)
+        # The JACK server goes first, while its clients are alive to hear that
+        # it is going: a server whose client was killed under it does not
+        # give back its entry in JACK's machine-wide table of servers.
+        if self.jackd is not None:
+            self.stop(self.jackd, 15)
         while self.processes:
             process, timeout = self.processes.pop()
             end_process(process, timeout)
@@ -155,6 +163,7 @@ class Sandbox:
             stderr = (subprocess.STDOUT if stdout is log_file else log_file) if stderr is None else stderr
         process = subprocess.Popen(argv, env=self.env(), stdin=stdin, stdout=stdout, stderr=stderr,
                                    start_new_session=True)
+        process.what = what
         self.processes.append((process, stop_timeout))
         return process
 

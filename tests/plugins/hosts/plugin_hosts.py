@@ -226,8 +226,8 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
             if not halted or attempt == attempts:
                 raise
             log("note: JACK lost step with Ardour while it started (attempt %d of %d): %s" % (attempt, attempts, e))
-            box.stop(ardour, 20)
             box.stop(box.jackd, 15)
+            box.stop(ardour, 20)
 
 
 def ardour_facts(line):
