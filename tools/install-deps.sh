@@ -21,6 +21,10 @@ packages=(
     lilv-utils lv2-dev sordi
 )
 
+# Hosts the plugin bundles are tested in (tests/plugins/hosts): console jalv
+# and Ardour, whose headless ardour7-lua and VST3 scanner come in its package.
+packages+=(jalv ardour)
+
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build

@@ -7,7 +7,9 @@
     It waits (at most ten seconds) for TARGET_PORT to appear, connects its
     output to it and prints "ready". Then each line on standard input sets
     the tone: "FREQUENCY AMPLITUDE" (for example "440 0.5"), or "0 0" for
-    silence; each is acknowledged with "ok". It exits at the end of input.
+    silence; each is acknowledged with "ok". "freewheel 1" and "freewheel 0"
+    switch the server's freewheel mode on and off, answered by "ok" once the
+    server has taken the request. It exits at the end of input.
 */
 
 #include <jack/jack.h>
@@ -102,8 +104,16 @@ int main (int argc, char** argv)
     while (fgets (line, sizeof (line), stdin) != NULL)
     {
         float frequency = 0.0f, amplitude = 0.0f;
+        int freewheel = 0;
 
-        if (sscanf (line, "%f %f", &frequency, &amplitude) == 2)
+        if (sscanf (line, "freewheel %d", &freewheel) == 1)
+        {
+            // Asked of the server by this client, which stays in the graph:
+            // a helper client that asked and quit at once would leave the
+            // other clients signalling a client that is gone.
+            printf (jack_set_freewheel (client, freewheel) == 0 ? "ok\n" : "?\n");
+        }
+        else if (sscanf (line, "%f %f", &frequency, &amplitude) == 2)
         {
             atomic_store (&toneAmplitude, 0.0f);
             atomic_store (&toneFrequency, frequency);

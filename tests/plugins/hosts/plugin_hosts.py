@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""Orvanta's plugins in hosts that are not ours, as Debian ships them.
+
+Each case runs one host on a JACK dummy server of its own, with a HOME of its
+own, and with the host's plugin search pointed at the bundle under test alone:
+
+    jalv          jalv runs the LV2; a tone through it comes out unchanged.
+    ardour-lv2    headless Ardour puts the LV2 on a mono track; the same.
+    ardour-vst3   headless Ardour puts the VST3 on a mono track; the same.
+    vst3-scanner  Ardour's VST3 scanner loads and indexes the bundle.
+
+The tone and the host's output are recorded side by side by one jack_rec, so
+both channels of the recording come from the same JACK cycle and must agree
+sample for sample.
+
+    plugin_hosts.py --lv2 BUNDLE --lv2-uri URI --vst3 BUNDLE --tone-client PATH
+                    --output DIR CASE
+
+Exit status: 0 passed, 1 failed.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
+
+from hostprocs import Failure, Sandbox, Terminated, ToneClient, log, read_wav, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARDOUR_LIBRARY = "/usr/lib/ardour7"
+ARDOUR_LUA = "ardour7-lua"
+VST3_SCANNER = os.path.join(ARDOUR_LIBRARY, "ardour-vst3-scanner")
+
+# The identity hosts keep in their sessions and indexes; it never changes.
+# JUCE makes a VST3 class id from a fixed prefix and the manufacturer and
+# plugin codes ("Orvn", "Orvt").
+PLUGIN_NAME = "Orvanta"
+VST3_CATEGORY = "Fx|Analyzer"
+VST3_UID = "ABCDEF019182FAEB" + b"Orvn".hex().upper() + b"Orvt".hex().upper()
+COMPANY_WEBSITE = "https://orvanta.org"
+COMPANY_EMAIL = "hello@orvanta.org"
+
+# How many seconds of audio each recording holds, and how many of them must
+# hold the tone: it starts a moment after the recording has begun. The server
+# freewheels meanwhile, so this is audio time, not the time the test takes.
+RECORD_SECONDS = 8
+RECORD_MARGIN_SECONDS = 3
+TONE_AT_LEAST_SECONDS = 4
+TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+    log("ok: %s" % what)
+
+
+#==============================================================================
+# Plugin search paths that hold nothing but the bundle under test.
+
+def lv2_path_with(box, bundle):
+    folder = box.path("lv2")
+    os.makedirs(folder)
+    os.symlink(os.path.abspath(bundle), os.path.join(folder, os.path.basename(bundle)))
+    box.extra_env["LV2_PATH"] = folder
+    return folder
+
+
+def vst3_home_with(box, bundle):
+    """Puts the VST3 bundle in the private HOME's ~/.vst3, the per-user place
+    every Linux host searches; the system places hold no VST3 here."""
+    folder = os.path.join(box.home, ".vst3")
+    os.makedirs(folder)
+    target = os.path.join(folder, os.path.basename(bundle))
+    shutil.copytree(bundle, target, symlinks=True)
+    for system_folder in ("/usr/lib/vst3", "/usr/local/lib/vst3"):
+        if os.path.isdir(system_folder) and os.listdir(system_folder):
+            log("note: %s holds VST3 bundles a host may also list" % system_folder)
+    return target
+
+
+#==============================================================================
+def record_through(box, tone, output_ports, freewheeling=None):
+    """Records the tone and some output ports together while the tone plays;
+    returns the tone and each port's recording, as 32-bit integers.
+
+    On a loaded machine a host can miss a cycle's deadline, and JACK then
+    runs the cycle with that host's buffers left over from the one before.
+    So the tone starts only once the server freewheels: every cycle then
+    waits for all its clients, and what is recorded is what the host made.
+    Before that, the recording holds only silence, which a missed cycle
+    cannot change."""
+    # Kept beside the logs, so that a failure can be listened to.
+    recording = os.path.join(box.output_dir, "%s-through.wav" % box.name)
+    # jack_rec's ring holds the whole recording, so no frame of it is lost
+    # however fast the cycles come. It counts as lost what arrives after the
+    # recording is complete, before it exits; that does not matter here.
+    # It records a little longer than is read: the server must be back in
+    # real time when it leaves, since this JACK, left freewheeling by a client
+    # that goes, floods its log and no longer answers SIGTERM.
+    frames = RECORD_SECONDS * box.SAMPLE_RATE
+    ring_frames = 1 << (frames + RECORD_MARGIN_SECONDS * box.SAMPLE_RATE).bit_length()
+    channel_count = 1 + len(output_ports)
+    recorder = box.start("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS + RECORD_MARGIN_SECONDS),
+                                      "-b", "32", "-B", str(ring_frames), tone.port] + output_ports, stop_timeout=10)
+
+    def recorder_connected():
+        if recorder.poll() is not None:
+            raise Failure("jack_rec exited with status %d before it was connected" % recorder.returncode)
+        return (all(box.connections(port) for port in output_ports)
+                and len(box.connections(tone.port)) >= tone.listeners + 1)
+
+    def recorded_enough():
+        if recorder.poll() is not None:
+            raise Failure("jack_rec exited with status %d while the server freewheeled" % recorder.returncode)
+        return os.path.exists(recording) and os.path.getsize(recording) >= 44 + frames * channel_count * 4
+
+    wait_until("jack_rec connected to every port", recorder_connected, 10)
+    tone.freewheel(True)
+    try:
+        if freewheeling is not None:
+            wait_until("the host to follow the freewheel mode", freewheeling, 20, 0.02)
+        tone.play(TONE_HZ, TONE_AMPLITUDE)
+        wait_until("the recording", recorded_enough, 120, 0.01)
+    finally:
+        tone.freewheel(False)
+    wait_until("jack_rec to finish", lambda: recorder.poll() is not None, RECORD_MARGIN_SECONDS + 30, 0.05)
+    expect(recorder.returncode == 0, "jack_rec finished cleanly (status %d)" % recorder.returncode)
+    tone.play(0, 0)
+
+    rate, channels = read_wav(recording)
+    channels = [channel[:frames] for channel in channels]
+    expect(rate == box.SAMPLE_RATE and len(channels) == 1 + len(output_ports),
+           "the recording has %d channels at %d Hz" % (len(channels), rate))
+    played = channels[0]
+    sounding = sum(1 for v in played if v != 0)
+    log("measured: %d frames recorded, %d with the tone" % (len(played), sounding))
+    expect(sounding >= TONE_AT_LEAST_SECONDS * rate,
+           "the recording holds at least %.1f s of the tone (%d frames)" % (TONE_AT_LEAST_SECONDS, sounding))
+    # The tone comes at nearly full scale; a host that mixed, scaled or
+    # muted it would leave far smaller peaks.
+    peak = max(abs(v) for v in played)
+    expect(peak > 0.8 * TONE_AMPLITUDE * 2 ** 31, "the tone peaks at %.3f of full scale" % (peak / 2 ** 31))
+    return channels
+
+
+def expect_same(what, expected, actual):
+    """Both recordings hold the same integers, frame for frame."""
+    mismatches = [i for i, (a, b) in enumerate(zip(expected, actual)) if a != b]
+    if mismatches:
+        first = mismatches[0]
+        shift = delay_between(expected, actual)
+        raise Failure("%s: %d of %d frames differ; the first at frame %d: %d, expected %d%s"
+                      % (what, len(mismatches), len(expected), first, actual[first], expected[first],
+                         "; it is %d frames late" % shift if shift else ""))
+    log("ok: %s, all %d frames" % (what, len(expected)))
+
+
+def delay_between(played, returned, longest=8192, span=4096):
+    """The delay in frames after which returned repeats played, if there is
+    one: it tells a latency fault from a changed signal."""
+    start = next((i for i, v in enumerate(played) if v != 0), None)
+    if start is None or start + longest + span > len(returned):
+        return None
+    for shift in range(longest):
+        if returned[start + shift:start + shift + span] == played[start:start + span]:
+            return shift
+    return None
+
+
+#==============================================================================
+# jalv
+
+def case_jalv(args, box):
+    lv2_path_with(box, args.lv2)
+    box.start_jack()
+    client = "orvanta-jalv"
+    # jalv's console keeps running while its standard input stays open.
+    jalv = box.start_talking("jalv", ["jalv", "-n", client, "-x", args.lv2_uri], stop_timeout=10)
+
+    def ports():
+        if jalv.poll() is not None:
+            raise Failure("jalv exited with status %d" % jalv.returncode)
+        inputs, outputs = box.audio_ports(client)
+        return (inputs, outputs) if inputs and outputs else None
+
+    inputs, outputs = wait_until("jalv's audio ports", ports, 30, 0.1)
+    expect(len(inputs) == 1 and len(outputs) == 1,
+           "jalv shows the mono layout: one audio input and one audio output (%s, %s)" % (inputs, outputs))
+
+    tone = ToneClient(box, args.tone_client, inputs[0])
+    expect(box.connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
+    played, returned = record_through(box, tone, outputs)
+    expect_same("jalv's output is the tone", played, returned)
+    expect(jalv.poll() is None, "jalv is still running")
+
+
+#==============================================================================
+# Headless Ardour
+
+def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
+    """Starts ardour7-lua on a JACK server with the session script and returns
+    the process, what it reports once the plugin is on its track, and the
+    full JACK names of the two tracks' ports.
+
+    On a heavily loaded machine JACK sometimes loses step with a client while
+    it registers its ports (the server logs "Unknown request"), and Ardour's
+    JACK backend halts. That is JACK's doing, not the plugin's, so the start
+    is tried again on a fresh server; each failed attempt is logged."""
+    box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
+    for attempt in range(1, attempts + 1):
+        box.start_jack()
+        box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d" % attempt)
+        ardour = box.start_talking("ardour", [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")], stop_timeout=20)
+        try:
+            line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,
+                                     "orvanta: error")
+            facts = ardour_facts(line)
+            ports = {key: jack_port(box, ardour, facts[key]) for key in ("track_in", "track_out", "plain_in",
+                                                                          "plain_out")}
+            return ardour, facts, ports
+        except Failure as e:
+            halted = jack_halted(ardour)
+            if not halted or attempt == attempts:
+                raise
+            log("note: JACK lost step with Ardour while it started (attempt %d of %d): %s" % (attempt, attempts, e))
+            box.stop(box.jackd, 15)
+            box.stop(ardour, 20)
+
+
+def ardour_facts(line):
+    """The key=value fields of a line from the session script; spaces in values come as %20."""
+    facts = {key: urllib.parse.unquote(value) for key, value in (f.split("=", 1) for f in line.split()[2:])}
+    log("Ardour reports: %s" % facts)
+    return facts
+
+
+def jack_halted(ardour):
+    return any("JACK HALTED" in text or "JACK: Could not" in text for text in ardour.lines)
+
+
+def jack_port(box, ardour, short_name):
+    """The full JACK name of one of Ardour's ports, which Ardour names without
+    its client. Ardour registers its ports a moment after it reports them."""
+    def found():
+        if jack_halted(ardour):
+            raise Failure("Ardour's JACK backend halted")
+        names = box.run("jack_lsp", timeout=10).splitlines()
+        matches = [name for name in names if name == short_name or name.endswith(":" + short_name)]
+        if len(matches) > 1:
+            raise Failure("more than one JACK port is named %s (%s)" % (short_name, matches))
+        return matches[0] if matches else None
+
+    return wait_until("the JACK port %s" % short_name, found, 60, 0.1)
+
+
+def case_ardour(args, box, plugin_type):
+    if plugin_type == "LV2":
+        lv2_path_with(box, args.lv2)
+        plugin_id = args.lv2_uri
+    else:
+        vst3_home_with(box, args.vst3)
+        # Ardour reads VST3 plugins from its scanner's index; here the scanner
+        # indexes the bundle before the session starts.
+        box.extra_env["LD_LIBRARY_PATH"] = ARDOUR_LIBRARY
+        box.run(VST3_SCANNER, "-f", os.path.join(box.home, ".vst3", os.path.basename(args.vst3)), timeout=120)
+        del box.extra_env["LD_LIBRARY_PATH"]
+        plugin_id = PLUGIN_NAME
+
+    ardour, facts, ports = ardour_session(args, box, plugin_type, plugin_id)
+    expect(facts.get("listed") == "1", "Ardour lists one %s plugin, the bundle under test (%s)"
+           % (plugin_type, facts.get("listed")))
+    expect(facts.get("name") == PLUGIN_NAME, "the track's first plugin is %s (%s)" % (PLUGIN_NAME, facts.get("name")))
+    expect(facts.get("type") == plugin_type, "Ardour loaded it as %s (%s)" % (plugin_type, facts.get("type")))
+    expect(facts.get("active") == "true", "the plugin is active")
+    expect(facts.get("inputs") == "1" and facts.get("outputs") == "1",
+           "the plugin runs with one audio input and one output (%s in, %s out)"
+           % (facts.get("inputs"), facts.get("outputs")))
+
+    expect(facts.get("latency") == "0", "the plugin reports no latency (%s)" % facts.get("latency"))
+
+    box.disconnect_all(ports["track_in"])
+    box.disconnect_all(ports["plain_in"])
+    tone = ToneClient(box, args.tone_client, ports["track_in"])
+    tone.also_to(ports["plain_in"])
+    expect(box.connections(ports["track_in"]) == [tone.port] and box.connections(ports["plain_in"]) == [tone.port],
+           "only the tone feeds the two tracks")
+    # Ardour changes its own delay when it sees the server freewheel, so the
+    # tone starts only once it has.
+    def freewheeling():
+        ardour.stdin.write(b"freewheeling?\n")
+        ardour.stdin.flush()
+        asked = len(ardour.lines)
+        wait_until("Ardour's answer", lambda: any(t.startswith("orvanta: freewheeling=") for t in ardour.lines[asked:]),
+                   10, 0.01)
+        return [t for t in ardour.lines[asked:] if t.startswith("orvanta: freewheeling=")][-1].endswith("=true")
+
+    played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]], freewheeling)
+
+    # Ardour delays a monitored input by some frames of its own: 32 here in
+    # real time, 32 or 544 once the server freewheels, and not always the
+    # same for the two tracks. So each track must give the tone back
+    # unchanged after a delay; the plain one shows that Ardour's path alone
+    # does the same, and its delay is logged beside the plugin's.
+    for what, recorded in (("the track through Orvanta", through_plugin), ("the plain track", plain)):
+        delay = delay_between(played, recorded)
+        expect(delay is not None, "%s gives the tone back, %s frames late" % (what, delay))
+        expect_same("%s is the tone %d frames late" % (what, delay), played[:len(played) - delay], recorded[delay:])
+
+    ardour.stdin.write(b"quit\n")
+    ardour.stdin.flush()
+    facts = ardour_facts(box.wait_for_line("Ardour's report after the run", ardour, "orvanta: ran", 30,
+                                             "orvanta: error"))
+    expect(facts.get("timed") == "true", "Ardour timed the plugin's process while the tone played (on average %s us)"
+           % facts.get("average_us"))
+    expect(ardour.poll() is None, "Ardour is still running")
+
+
+#==============================================================================
+# Ardour's VST3 scanner
+
+def case_vst3_scanner(args, box):
+    bundle = vst3_home_with(box, args.vst3)
+    box.extra_env["LD_LIBRARY_PATH"] = ARDOUR_LIBRARY
+    output = box.run(VST3_SCANNER, "-f", "-v", bundle, timeout=120)
+    log(output.strip())
+    complaints = [line for line in output.splitlines() if line.startswith(("[ERROR]", "[WARNING]"))]
+    expect(not complaints, "the scanner reports no error or warning (%s)" % complaints)
+
+    index = [os.path.join(folder, name) for folder, _, names in os.walk(box.home) for name in names
+             if name.endswith(".v3i")]
+    expect(len(index) == 1, "the scanner wrote one index file (%s)" % index)
+    root = ElementTree.parse(index[0]).getroot()
+    plugins = root.findall(".//VST3Info")
+    expect(len(plugins) == 1, "the index lists one plugin (%d)" % len(plugins))
+    info = plugins[0].attrib
+    log("index: %s" % info)
+    expected = {
+        "uid": VST3_UID,
+        "name": PLUGIN_NAME,
+        "vendor": PLUGIN_NAME,
+        "category": VST3_CATEGORY,
+        "url": COMPANY_WEBSITE,
+        "email": COMPANY_EMAIL,
+        "n_inputs": "1",
+        "n_outputs": "1",
+        "n_aux_inputs": "0",
+        "n_aux_outputs": "0",
+        "n_midi_inputs": "0",
+        "n_midi_outputs": "0",
+    }
+    wrong = {key: (info.get(key), value) for key, value in expected.items() if info.get(key) != value}
+    expect(not wrong, "the index holds Orvanta's identity, buses and no MIDI (indexed, expected: %s)" % wrong)
+
+
+CASES = {
+    "jalv": case_jalv,
+    "ardour-lv2": lambda args, box: case_ardour(args, box, "LV2"),
+    "ardour-vst3": lambda args, box: case_ardour(args, box, "VST3"),
+    "vst3-scanner": case_vst3_scanner,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--lv2", help="the Orvanta.lv2 bundle")
+    parser.add_argument("--lv2-uri")
+    parser.add_argument("--vst3", help="the Orvanta.vst3 bundle")
+    parser.add_argument("--tone-client")
+    parser.add_argument("--output", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+
+    try:
+        with Sandbox(args.case, args.output) as box:
+            try:
+                CASES[args.case](args, box)
+            except (Failure, Terminated):
+                box.show_logs()
+                raise
+    except (Failure, Terminated) as e:
+        log("FAILED: %s" % e)
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
