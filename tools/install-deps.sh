@@ -15,12 +15,15 @@ packages=(
     jackd2 jack-tools
     libclang-rt-19-dev
     python3
+    python3-pil python3-numpy
+    clang-format-14
 )
 
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build
     wine wine64 icoutils xvfb xdotool imagemagick python3
+    python3-pil python3-numpy
 )
 
 if [ "${1:-}" = "--windows" ]; then
