@@ -61,20 +61,8 @@ def play_and_look(app, tone_client, frequency, label, point=None, colour=None, t
 
 def look_until(app, label, condition, timeout=10.0):
     """Screenshots until condition holds on two looks in a row, or timeout seconds
-    pass; logs how long that took, keeps the last look and returns it."""
-    started = time.monotonic()
-    in_a_row = 0
-    while True:
-        shot = app.session.screenshot(label, keep=False)
-        elapsed = time.monotonic() - started
-        in_a_row = in_a_row + 1 if condition(shot) else 0
-        if in_a_row == 2 or elapsed > timeout:
-            break
-        time.sleep(0.05)
-
-    log("measured: %s after %.2f s" % (label, elapsed))
-    app.session.keep(shot, label)
-    return shot
+    pass; keeps the last look and returns it."""
+    return app.session.look_until(label, condition, timeout)
 
 
 def ball_at(app, cents):

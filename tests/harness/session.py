@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 from . import jack, processes, xdisplay
 from .checks import log
@@ -82,6 +83,25 @@ class Session:
         shot = self.display.screenshot()
         if keep:
             self.keep(shot, label)
+        return shot
+
+    def look_until(self, label, condition, timeout=10.0, in_a_row=2):
+        """Screenshots until condition(shot) holds on in_a_row looks in a row, or
+        timeout seconds pass; logs how long that took, keeps the last look and
+        returns it, for the caller's check to pass or fail on. How fast the
+        screen follows is measured here, never asserted."""
+        started = time.monotonic()
+        held = 0
+        while True:
+            shot = self.screenshot(label, keep=False)
+            elapsed = time.monotonic() - started
+            held = held + 1 if condition(shot) else 0
+            if held == in_a_row or elapsed > timeout:
+                break
+            time.sleep(0.05)
+
+        log("measured: %s after %.2f s" % (label, elapsed))
+        self.keep(shot, label)
         return shot
 
     def keep(self, shot, label):
