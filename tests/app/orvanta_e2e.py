@@ -176,7 +176,8 @@ def case_reference_drag(args, session):
         grab = app.display.reference_grab()
         before = app.reference_control(session.screenshot("before-drag"))
         app.drag_editor(grab[0], grab[1], -40)
-        after = look_until(app, "after-drag", lambda shot: not app.reference_control(shot).same_as(before), 5)
+        # The control shows the press while the drag lasts; what counts is what it settles on.
+        after = session.look_until_steady("after-drag", app.reference_control, before, 5)
         box_after = app.reference_control(after)
         expect(not box_after.same_as(before), "the reference control shows a new value after the drag")
         app.click_close_button()
@@ -363,8 +364,7 @@ def case_jack_gone(args, session):
         # The window still answers: the reference control follows a drag there and back.
         before = app.reference_control(session.screenshot("server-gone"))
         app.drag_editor(grab[0], grab[1], -20)
-        after = look_until(app, "dragged-without-server",
-                           lambda shot: not app.reference_control(shot).same_as(before), 5)
+        after = session.look_until_steady("dragged-without-server", app.reference_control, before, 5)
         expect(not app.reference_control(after).same_as(before), "the reference control follows a drag")
         app.drag_editor(grab[0], grab[1], 20)
         back = look_until(app, "dragged-back", lambda shot: app.reference_control(shot).same_as(before), 5)

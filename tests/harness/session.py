@@ -104,6 +104,21 @@ class Session:
         self.keep(shot, label)
         return shot
 
+    def look_until_steady(self, label, part, unlike=None, timeout=10.0, looks=3):
+        """Screenshots until part(shot), a crop, is the same on that many looks in
+        a row (and, given unlike, differs from it): for a thing on screen that
+        goes through passing states, such as a control that shows a press,
+        before it settles. Returns the last look, as look_until does."""
+        last = [None]
+
+        def steady(shot):
+            now = part(shot)
+            same = last[0] is not None and now.same_as(last[0])
+            last[0] = now
+            return same and (unlike is None or not now.same_as(unlike))
+
+        return self.look_until(label, steady, timeout, looks - 1)
+
     def keep(self, shot, label):
         """Saves a screenshot into the output folder, numbered in the order taken."""
         self.shots += 1
