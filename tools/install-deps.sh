@@ -15,8 +15,10 @@ packages=(
     jackd2 jack-tools
     libclang-rt-19-dev
     python3
-    # tools/accuracy.sh generates its tones with numpy.
-    python3-numpy
+    # The end-to-end harness reads screenshots with Pillow and numpy (numpy
+    # also makes tools/accuracy.sh's tones); the format check uses clang-format.
+    python3-pil python3-numpy
+    clang-format-14
     # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
     lilv-utils lv2-dev sordi
 )
@@ -29,6 +31,7 @@ packages+=(jalv ardour)
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build
     wine wine64 icoutils xvfb xdotool imagemagick python3
+    python3-pil python3-numpy
 )
 
 if [ "${1:-}" = "--windows" ]; then

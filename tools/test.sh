@@ -6,6 +6,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 
 "$root/tools/install-deps.sh"
+
+# The C and C++ sources are formatted as .clang-format says.
+"$root/tools/check-format.sh"
+
 "$root/tools/build.sh" "$build_dir"
 
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600
