@@ -56,3 +56,6 @@ add_test (NAME windows.pe_resources
 add_test (NAME windows.wine_smoke
           COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-smoke.py" "$<TARGET_FILE:Orvanta_Standalone>")
 set_tests_properties (windows.wine_smoke PROPERTIES TIMEOUT 300)
+add_test (NAME windows.wine_icon
+          COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-icon.py" "$<TARGET_FILE:Orvanta_Standalone>")
+set_tests_properties (windows.wine_icon PROPERTIES TIMEOUT 300)

@@ -15,6 +15,7 @@ packages=(
     jackd2 jack-tools
     libclang-rt-19-dev
     python3
+    librsvg2-bin
 )
 
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).
@@ -23,10 +24,20 @@ windows_packages=(
     wine wine64 icoutils xvfb xdotool imagemagick python3
 )
 
-if [ "${1:-}" = "--windows" ]; then
-    packages+=("${windows_packages[@]}")
+# The packages and their checks (tools/package.sh, tests/package/):
+# dpkg-shlibdeps, and the validators.
+package_packages=(
+    dpkg-dev lintian desktop-file-utils appstream lilv-utils
+    xvfb xdotool imagemagick jackd2 python3
+)
+
+while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ]; do
+    case "$1" in
+        --windows) packages+=("${windows_packages[@]}") ;;
+        --package) packages+=("${package_packages[@]}") ;;
+    esac
     shift
-fi
+done
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${packages[@]}"

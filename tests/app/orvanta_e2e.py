@@ -1014,6 +1014,160 @@ def case_quit_signal(args, desktop, signal_number):
     expect("audioSetup" in settings and settings.get("shouldMuteInput") == "1", "the audio settings are saved")
 
 
+#==============================================================================
+# Started from a terminal: the command line, no display, no JACK server, and a
+# saved set-up that names no device.
+
+def run_to_exit(args, desktop, arguments, env, timeout=20):
+    """Runs the app with arguments in env to its end; returns (status, stdout, stderr). A run that
+    outlasts timeout is ended and fails: these starts must end by themselves, at once."""
+    process = subprocess.Popen([args.app] + arguments, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    started = time.monotonic()
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_process(process)
+        raise Failure("orvanta %s was still running after %d s" % (" ".join(arguments), timeout))
+    log("measured: orvanta %s ended after %.2f s" % (" ".join(arguments), time.monotonic() - started))
+    return process.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+
+
+def env_without_display(desktop, display=None):
+    env = desktop.env()
+    env.pop("DISPLAY", None)
+    if display is not None:
+        env["DISPLAY"] = display
+    return env
+
+
+COMMAND_LINES = [
+    # arguments, exit status, what stdout must hold, whether stderr holds one line
+    (["--help"], 0, ["Usage: orvanta", "--help", "--version", ".config/Orvanta/Orvanta.settings"], False),
+    (["-h"], 0, ["Usage: orvanta"], False),
+    (["--version"], 0, ["Orvanta 1.0.0", "GPL-3.0-or-later"], False),
+    (["--help", "--version"], 0, ["Usage: orvanta"], False),
+    (["--frobnicate"], 2, [], True),
+    (["take.wav"], 2, [], True),
+    (["-"], 2, [], True),
+]
+
+
+def case_command_line(args, desktop):
+    """--help and --version print and exit 0 without a display; anything else is refused with status 2."""
+    for arguments, status, wanted, complains in COMMAND_LINES:
+        for label, env in (("no DISPLAY", env_without_display(desktop)), ("display", desktop.env())):
+            code, out, err = run_to_exit(args, desktop, arguments, env)
+            what = "orvanta %s (%s)" % (" ".join(arguments), label)
+            expect(code == status, "%s exits with status %d (%d)" % (what, status, code))
+            for text in wanted:
+                expect(text in out, "%s prints %r" % (what, text))
+            if complains:
+                lines = err.splitlines()
+                expect(out == "" and len(lines) == 1 and arguments[0] in lines[0],
+                       "%s prints one line naming the argument on stderr: %r" % (what, err))
+            else:
+                expect(err == "", "%s prints nothing on stderr (%r)" % (what, err))
+    expect(not os.path.exists(desktop.settings_folder), "none of these starts made a settings folder")
+
+
+def case_no_display(args, desktop):
+    """Without a display to open a window on, the app says so in one line naming DISPLAY and exits 1 at once."""
+    unused = ":%d" % unused_display_number()
+    for label, env in (("DISPLAY unset", env_without_display(desktop)),
+                       ("DISPLAY empty", env_without_display(desktop, "")),
+                       ("DISPLAY naming no server (%s)" % unused, env_without_display(desktop, unused))):
+        code, out, err = run_to_exit(args, desktop, [], env)
+        lines = err.splitlines()
+        expect(code == 1, "%s: exit status 1 (%d)" % (label, code))
+        expect(out == "" and len(lines) == 1 and "DISPLAY" in lines[0],
+               "%s: one line on stderr that names DISPLAY: %r" % (label, err))
+    expect(not os.path.exists(desktop.settings_folder), "no settings folder is made without a display")
+
+
+def unused_display_number():
+    """A display number that no X server on this machine holds: neither its lock file nor its socket exists."""
+    for number in range(4700, 4800):
+        if not os.path.exists("/tmp/.X%d-lock" % number) and not os.path.exists("/tmp/.X11-unix/X%d" % number):
+            return number
+    raise Failure("no unused display number between 4700 and 4800")
+
+
+# What libjack writes when it finds no server; none of it may reach the terminal.
+LIBJACK_WORDS = ["jack", "server", "shm", "socket"]
+
+
+def app_output(desktop):
+    path = [p for p in desktop.logs if p.endswith("-app.log")][-1]
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
+def expect_quiet(desktop, what):
+    text = app_output(desktop)
+    noisy = [line for line in text.splitlines() if any(word in line.lower() for word in LIBJACK_WORDS)]
+    expect(not noisy, "%s: nothing from libjack on the terminal (%r)" % (what, noisy))
+    log("the app printed %d bytes in all%s" % (len(text), (": %r" % text[-400:]) if text else ""))
+
+
+def look_at_audio_settings(app, label):
+    """Options > Audio Settings... (which scans the device types again), a screenshot, then Escape."""
+    app.choose_option(0)
+    dialog = app.find_dialog()
+    app.settled_geometry(dialog)
+    app.desktop.screenshot(label)
+    app.desktop.xdotool("windowfocus", "--sync", dialog)
+    app.desktop.xdotool("key", "Escape")
+    wait_until("the dialog to close", app.dialog_gone, 5, 0.1)
+
+
+def case_quiet_without_jack(args, desktop):
+    """No JACK server: nothing from libjack reaches the terminal, and the app goes on with ALSA."""
+    with App(desktop, args.app) as app:
+        look_at_audio_settings(app, "settings-without-jack")
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+    expect_quiet(desktop, "a start without a JACK server")
+    setup = desktop.read_settings().get("audioSetup")
+    expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "ALSA",
+           "the device type saved is ALSA (%s)" % (None if setup is None else setup.attrib))
+
+
+def case_empty_setup(args, desktop):
+    """A start without any device and a look at "Audio Settings..." saves a set-up that names no device;
+    with a JACK server running, the next start still opens JACK."""
+    with App(desktop, args.app) as app:
+        look_at_audio_settings(app, "settings-without-device")
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+    setup = desktop.read_settings().get("audioSetup")
+    log("saved without a device: %s" % (None if setup is None else setup.attrib))
+    expect(isinstance(setup, ElementTree.Element) and not setup.get("audioInputDeviceName")
+           and not setup.get("audioOutputDeviceName"), "the saved set-up names no device")
+
+    desktop.start_jack()
+    with App(desktop, args.app) as app:
+        wait_until("Orvanta's ports on the JACK server",
+                   lambda: "Orvanta:in_1" in desktop.run("jack_lsp", check=False), 15, 0.2)
+        log("ok: the app opened JACK despite the saved set-up")
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+    setup = desktop.read_settings().get("audioSetup")
+    expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "JACK",
+           "the set-up saved now is JACK's (%s)" % (None if setup is None else setup.attrib))
+
+    # The same file written by hand, with the JACK server still up.
+    desktop.write_settings({"audioSetup": ElementTree.Element(
+        "DEVICESETUP", deviceType="ALSA", audioOutputDeviceName="", audioInputDeviceName="")})
+    with App(desktop, args.app) as app:
+        wait_until("Orvanta's ports on the JACK server",
+                   lambda: "Orvanta:in_1" in desktop.run("jack_lsp", check=False), 15, 0.2)
+        log("ok: a written set-up without a device opens JACK too")
+        app.click_close_button()
+        app.wait_for_exit()
+    expect_quiet(desktop, "a start with a JACK server")
+
+
 CASES = {
     "first-start": case_first_start,
     "no-device": case_no_device,
@@ -1026,6 +1180,10 @@ CASES = {
     "settings-mutated": case_settings_mutated,
     "jack-gone": case_jack_gone,
     "settings-readonly": case_settings_readonly,
+    "command-line": case_command_line,
+    "no-display": case_no_display,
+    "quiet-without-jack": case_quiet_without_jack,
+    "empty-setup": case_empty_setup,
     "sigterm": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGTERM),
     "sigint": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGINT),
 }
