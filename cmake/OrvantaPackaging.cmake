@@ -133,9 +133,9 @@ set (CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_PACKAGE_CONTACT}")
 set (CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set (CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvanta.org")
+# The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the rest.
 set (CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"chromatic tuner for instruments and voice
-Orvanta listens to one channel of live audio, finds the pitch with a YIN
+"Orvanta listens to one channel of live audio, finds the pitch with a YIN
 estimator and shows the nearest note, a curved -50..+50 cent gauge with an
 indicator ball, and the deviation in cents or the frequency in hertz. The
 reference A4 can be set from 410 to 480 Hz.
