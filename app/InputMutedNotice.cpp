@@ -1,11 +1,17 @@
 #include "InputMutedNotice.h"
 
+#include "../editor/EditorPalette.h"
+
 namespace
 {
     // The tuner's own palette, so the strip reads as part of the panel below it.
-    const juce::Colour stripColour  { 0xff20262a };
-    const juce::Colour accentColour { 0xffffb13b };
-    const juce::Colour textColour   { 0xffe8e1d2 };
+    const juce::Colour& accentColour = EditorPalette::tuneAmber;
+    const juce::Colour& textColour = EditorPalette::titleColour;
+}
+
+juce::Colour InputMutedNotice::stripColour()
+{
+    return EditorPalette::controlFaceColour;
 }
 
 InputMutedNotice::InputMutedNotice()
@@ -16,7 +22,7 @@ InputMutedNotice::InputMutedNotice()
     message.setColour (juce::Label::textColourId, textColour);
     message.setJustificationType (juce::Justification::centredLeft);
 
-    settingsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff353b3f));
+    settingsButton.setColour (juce::TextButton::buttonColourId, EditorPalette::panelTopColour);
     settingsButton.setColour (juce::TextButton::textColourOffId, textColour);
     settingsButton.setColour (juce::ComboBox::outlineColourId, accentColour.withAlpha (0.6f));
     settingsButton.onClick = [this]
@@ -39,7 +45,7 @@ void InputMutedNotice::paint (juce::Graphics& g)
     g.fillRect (area.removeFromBottom (1));
     g.fillRect (area.removeFromLeft (3));
 
-    g.setColour (stripColour);
+    g.setColour (stripColour());
     g.fillRect (area);
 }
 

@@ -14,6 +14,9 @@ public:
     /** The strip's height in pixels; its width follows the editor's. */
     static constexpr int height = 30;
 
+    /** The strip's fill, from the tuner's palette so that it reads as part of the panel below it. */
+    static juce::Colour stripColour();
+
     InputMutedNotice();
     ~InputMutedNotice() override;
 

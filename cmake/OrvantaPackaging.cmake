@@ -44,11 +44,13 @@ if (WIN32)
 
     # Made by tools/package.sh from this build, then checked: its listing, and
     # the executable unpacked from it under Wine.
-    find_package (Python3 COMPONENTS Interpreter REQUIRED)
+    orvanta_find_harness_python()
     add_test (NAME windows.zip
               COMMAND sh -c "zip=\"$(ORVANTA_WINDOWS_BUILD_DIR='${CMAKE_BINARY_DIR}' '${CMAKE_SOURCE_DIR}/tools/package.sh' zip)\" && exec \"$0\" \"$@\" --zip \"$zip\""
-                      "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/package/check-zip.py"
+                      "${ORVANTA_HARNESS_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/package/check-zip.py"
                       --wine-smoke "${CMAKE_SOURCE_DIR}/tests/windows/wine-smoke.py"
+                      --geometry "${ORVANTA_DISPLAY_GEOMETRY}"
+                      --output "${CMAKE_BINARY_DIR}/test-output/windows"
                       $<$<TARGET_EXISTS:Orvanta_VST3>:--vst3>)
     set_tests_properties (windows.zip PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
     return()

@@ -53,9 +53,12 @@ set_property (TARGET Orvanta_Standalone PROPERTY SOURCES ${orvanta_standalone_so
 enable_testing()
 add_test (NAME windows.pe_resources
           COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check-pe.py" "$<TARGET_FILE:Orvanta_Standalone>")
-add_test (NAME windows.wine_smoke
-          COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-smoke.py" "$<TARGET_FILE:Orvanta_Standalone>")
-set_tests_properties (windows.wine_smoke PROPERTIES TIMEOUT 300)
-add_test (NAME windows.wine_icon
-          COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-icon.py" "$<TARGET_FILE:Orvanta_Standalone>")
-set_tests_properties (windows.wine_icon PROPERTIES TIMEOUT 300)
+# The smoke test looks where the display's geometry says, which the native
+# build writes (tools/build-windows.sh makes sure it is there).
+set (ORVANTA_DISPLAY_GEOMETRY "${CMAKE_CURRENT_SOURCE_DIR}/build/display-geometry.json" CACHE FILEPATH
+     "display-geometry.json from a native build, for the smoke test under Wine")
+include (OrvantaHarness)
+orvanta_add_case_tests (PREFIX windows
+                        SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-smoke.py"
+                        ARGS --exe "$<TARGET_FILE:Orvanta_Standalone>" --geometry "${ORVANTA_DISPLAY_GEOMETRY}"
+                        TIMEOUT 300)

@@ -67,12 +67,12 @@ namespace TunerDisplay
     {
         const auto a = std::abs (cents);
 
-        if (a <= 12.0f)
+        if (a <= amberCents)
             return EditorPalette::tuneGreen.interpolatedWith (EditorPalette::tuneAmber,
-                                                              juce::jlimit (0.0f, 1.0f, a / 12.0f));
+                                                              juce::jlimit (0.0f, 1.0f, a / amberCents));
 
         return EditorPalette::tuneAmber.interpolatedWith (EditorPalette::tuneRed,
-                                                          juce::jlimit (0.0f, 1.0f, (a - 12.0f) / 38.0f));
+                                                          juce::jlimit (0.0f, 1.0f, (a - amberCents) / (redCents - amberCents)));
     }
 
     float inTuneGlow (float cents, bool readingLive) noexcept
@@ -80,7 +80,7 @@ namespace TunerDisplay
         if (! readingLive)
             return 0.0f;
 
-        return 1.0f - juce::jlimit (0.0f, 1.0f, std::abs (cents) / 10.0f);
+        return 1.0f - juce::jlimit (0.0f, 1.0f, std::abs (cents) / glowEndCents);
     }
 
     juce::Colour glowColour (float glow, float holdLevel)

@@ -31,6 +31,13 @@ namespace TunerDisplay
         static Geometry forSize (int width, int height);
     };
 
+    /** Cents off at which the tuning colour is pure amber, and from which it is red. */
+    constexpr float amberCents = 12.0f;
+    constexpr float redCents = 50.0f;
+
+    /** Cents off at which the in-tune glow, the lit line and the lit ring end. */
+    constexpr float glowEndCents = 10.0f;
+
     /** True when the reading has a pitch and the hold has not run out. */
     bool isReadingLive (const PitchReading&, float holdLevel) noexcept;
 

@@ -16,9 +16,17 @@ export ORVANTA_MINGW_PREFIX="${ORVANTA_MINGW_PREFIX:-${XDG_CACHE_HOME:-$HOME/.ca
 "$root/tools/install-deps.sh" --windows
 "$root/tools/build-mingw-image-libs.sh" "$ORVANTA_MINGW_PREFIX"
 
+# The smoke test under Wine probes the display where the native build's
+# display-geometry.json says; a native build makes it if it is not there yet.
+native_build="${ORVANTA_NATIVE_BUILD:-$root/build}"
+if [ ! -f "$native_build/display-geometry.json" ]; then
+    "$root/tools/build.sh" "$native_build"
+fi
+
 # Debian's JUCE config is found through JUCE_DIR (the toolchain searches the
 # mingw sysroot only); its host juceaide makes the icon and resources.
 "$root/tools/build.sh" "$build_dir" \
+    -DORVANTA_DISPLAY_GEOMETRY="$native_build/display-geometry.json" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DORVANTA_MINGW_PREFIX="$ORVANTA_MINGW_PREFIX" \

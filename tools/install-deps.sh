@@ -15,6 +15,8 @@ packages=(
     jackd2 jack-tools
     libclang-rt-19-dev
     python3
+    python3-pil python3-numpy
+    clang-format-14
     librsvg2-bin
 )
 
@@ -22,6 +24,7 @@ packages=(
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build
     wine wine64 icoutils xvfb xdotool imagemagick python3
+    python3-pil python3-numpy
 )
 
 # The packages and their checks (tools/package.sh, tests/package/):

@@ -4,6 +4,7 @@
 #include "../../analysis/QuillmarkAudioProcessor.h"
 #include "../../editor/EditorPalette.h"
 #include "../../editor/TunerDisplay.h"
+#include "support/DisplayProbes.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 
@@ -18,8 +19,11 @@ namespace
     constexpr int settleLength = 32 * QuillmarkAudioProcessor::analysisHop;
     constexpr int silenceLength = 2 * QuillmarkAudioProcessor::captureLength;
 
-    const juce::Rectangle<int> screenClip { 32, 58, 376, 219 };
-    const juce::Rectangle<int> noteBox { 108, 190, 88, 58 };
+    const auto geometry = TunerDisplay::Geometry::forSize (440, 350);
+    const auto screenClip = geometry.clip;
+    const auto noteBox = geometry.noteBox.toNearestInt();
+    const auto readoutBox = geometry.readoutBox.toNearestInt();
+    const auto ballAtZero = DisplayProbes::ballCentre (geometry, 0.0f);
 
     PitchReading pitched (float cents, int noteNumber = 69, float frequencyHz = 440.0f)
     {
@@ -72,9 +76,14 @@ TEST (DisplayPaint, IdleShowsTheWellAndNoBall)
     ShownEditor shown;
     const auto image = shown.image();
 
-    EXPECT_EQ (image.getPixelAt (220, 135), EditorPalette::screenBottomColour);
-    EXPECT_EQ (image.getPixelAt (2, 2), EditorPalette::backgroundColour);
+    const auto background = DisplayProbes::background (geometry);
+    const auto face = DisplayProbes::face (geometry);
+    const auto screen = DisplayProbes::screen (geometry);
+    EXPECT_EQ (image.getPixelAt (ballAtZero.x, ballAtZero.y), EditorPalette::screenBottomColour);
+    EXPECT_EQ (image.getPixelAt (background.x, background.y), EditorPalette::backgroundColour);
     EXPECT_EQ (image.getPixelAt (100, 20), EditorPalette::faceColour);
+    EXPECT_EQ (image.getPixelAt (face.x, face.y), EditorPalette::faceColour);
+    EXPECT_LE (colourDistance (image.getPixelAt (screen.x, screen.y), DisplayProbes::screenColourAt (geometry, screen)), 1);
 
     // Nowhere on the screen is there anything of a tuning colour.
     for (auto colour : { EditorPalette::tuneGreen, EditorPalette::tuneAmber, EditorPalette::tuneRed })
@@ -84,12 +93,13 @@ TEST (DisplayPaint, IdleShowsTheWellAndNoBall)
 TEST (DisplayPaint, BallSitsWhereTheCentsPutIt)
 {
     struct Case { float cents; juce::Point<int> centre; juce::Colour colour; };
-    const Case cases[] { { 0.0f, { 220, 135 }, EditorPalette::tuneGreen },
-                         { -50.0f, { 99, 169 }, EditorPalette::tuneRed },
-                         { -75.0f, { 99, 169 }, EditorPalette::tuneRed },
-                         { 50.0f, { 341, 169 }, EditorPalette::tuneRed },
-                         { 12.0f, { 249, 138 }, EditorPalette::tuneAmber },
-                         { 25.0f, { 280, 143 }, TunerDisplay::tuningColour (25.0f) } };
+    const auto at = [] (float cents) { return DisplayProbes::ballCentre (geometry, cents); };
+    const Case cases[] { { 0.0f, at (0.0f), EditorPalette::tuneGreen },
+                         { -50.0f, at (-50.0f), EditorPalette::tuneRed },
+                         { -75.0f, at (-50.0f), EditorPalette::tuneRed },
+                         { 50.0f, at (50.0f), EditorPalette::tuneRed },
+                         { 12.0f, at (12.0f), EditorPalette::tuneAmber },
+                         { 25.0f, at (25.0f), TunerDisplay::tuningColour (25.0f) } };
 
     for (const auto& c : cases)
     {
@@ -109,7 +119,7 @@ TEST (DisplayPaint, BallSitsWhereTheCentsPutIt)
 TEST (DisplayPaint, ANegativeNoteStillShowsTheBall)
 {
     ShownEditor shown (pitched (0.0f, -1), 1.0f);
-    EXPECT_EQ (shown.image().getPixelAt (220, 135), EditorPalette::tuneGreen);
+    EXPECT_EQ (shown.image().getPixelAt (ballAtZero.x, ballAtZero.y), EditorPalette::tuneGreen);
 }
 
 TEST (DisplayPaint, InTuneLightsTheGlowAndTheRing)
@@ -121,9 +131,9 @@ TEST (DisplayPaint, InTuneLightsTheGlowAndTheRing)
     const auto inTuneImage = inTune.image();
     const auto offImage = offBy12.image();
 
-    // Just above the gauge line at x = 130, inside the 7 px glow but clear
-    // of the 1.7 px line: the screen with 31/255 of green over it.
-    const juce::Point<int> glowPoint { 130, 151 };
+    // Just above the gauge line, inside the 7 px glow but clear of the
+    // 1.7 px line: the screen with 31/255 of green over it.
+    const auto glowPoint = DisplayProbes::glow (geometry);
     const auto expectedGlow = idleImage.getPixelAt (glowPoint.x, glowPoint.y)
                                   .overlaidWith (EditorPalette::tuneGreen.withAlpha ((juce::uint8) 31));
     EXPECT_LE (colourDistance (inTuneImage.getPixelAt (glowPoint.x, glowPoint.y), expectedGlow), 2);
@@ -132,14 +142,14 @@ TEST (DisplayPaint, InTuneLightsTheGlowAndTheRing)
     EXPECT_EQ (offImage.getPixelAt (glowPoint.x, glowPoint.y), idleImage.getPixelAt (glowPoint.x, glowPoint.y));
 
     // On the line itself, far from any ball: lit green in tune, grey otherwise.
-    const juce::Point<int> linePoint { 160, 143 };
+    const auto linePoint = DisplayProbes::gaugeLine (geometry);
     EXPECT_GT (inTuneImage.getPixelAt (linePoint.x, linePoint.y).getGreen(),
                idleImage.getPixelAt (linePoint.x, linePoint.y).getGreen() + 60);
     EXPECT_EQ (offImage.getPixelAt (linePoint.x, linePoint.y), idleImage.getPixelAt (linePoint.x, linePoint.y));
 
     // The top of the ring, clear of a ball at 5 cents: half lit there, unlit at 12.
     ShownEditor offBy5 (pitched (5.0f), 1.0f);
-    const juce::Point<int> ringTop { 220, 117 };
+    const auto ringTop = DisplayProbes::ringTop (geometry);
     const auto idleRing = idleImage.getPixelAt (ringTop.x, ringTop.y);
     EXPECT_GT (offBy5.image().getPixelAt (ringTop.x, ringTop.y).getGreen(), idleRing.getGreen() + 20);
     EXPECT_EQ (offImage.getPixelAt (ringTop.x, ringTop.y), idleRing);
@@ -194,7 +204,6 @@ TEST (DisplayPaint, ReadoutFollowsTheUnit)
     ORVANTA_REQUIRE_FONT();
 
     // Only the readout changes with the unit; the note name stays.
-    const juce::Rectangle<int> readoutBox { 210, 206, 112, 30 };
     ShownEditor cents (pitched (0.0f), 1.0f, false);
     ShownEditor hertz (pitched (0.0f), 1.0f, true);
     const auto centsImage = cents.image();
@@ -227,9 +236,9 @@ TEST (DisplayPaint, BallFadesTickByTickAfterThePitchIsLost)
         // The ball's centre covers the well entirely, so what shows there is
         // the well with the faded ball over it.
         const auto expected = EditorPalette::screenBottomColour.overlaidWith (colour.withAlpha ((juce::uint8) alpha));
-        EXPECT_LE (colourDistance (render (editor).getPixelAt (220, 135), expected), 2) << "alpha " << alpha;
+        EXPECT_LE (colourDistance (render (editor).getPixelAt (ballAtZero.x, ballAtZero.y), expected), 2) << "alpha " << alpha;
     }
 
     editor.timerCallback();
-    EXPECT_EQ (render (editor).getPixelAt (220, 135), EditorPalette::screenBottomColour);
+    EXPECT_EQ (render (editor).getPixelAt (ballAtZero.x, ballAtZero.y), EditorPalette::screenBottomColour);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the Debian package as a Debian user meets it.
 
-    tests/package/check-deb.py --deb PATH --formats "VST3 LV2" --tone-client PATH --output DIR
+    tests/package/check-deb.py --deb PATH --formats "VST3 LV2" --tone-client PATH --geometry JSON --output DIR
 
   - its contents are exactly the programs, the plugins of the formats named,
     the menu entry, the icons, the metainfo, the man pages and the documents,
@@ -35,11 +35,15 @@ import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "app"))
 
-import orvanta_e2e as e2e  # noqa: E402  (the end-to-end harness: displays, JACK, screenshots)
-
-from orvanta_e2e import Failure, expect, log  # noqa: E402
+from harness import geometry, processes  # noqa: E402
+from harness.app import App, write_settings  # noqa: E402
+from harness.checks import Failure, expect, expect_colour, log  # noqa: E402
+from harness.session import Session  # noqa: E402
+from harness.settings import jack_device_setup  # noqa: E402
+from orvanta_e2e import play_and_look  # noqa: E402
 
 APP_ID = "org.orvanta.Orvanta"
 LV2_URI = "https://orvanta.org/plugins/orvanta"
@@ -232,14 +236,14 @@ def check_app(root, args, scratch):
         f.write("#!/bin/sh\nexec chroot '%s' /usr/bin/orvanta \"$@\"\n" % root.path)
     os.chmod(launcher, 0o755)
 
-    with e2e.Desktop("deb-installed", args.output) as desktop:
-        desktop.start_jack()
-        desktop.write_settings({"audioSetup": e2e.jack_device_setup(), "shouldMuteInput": "0"})
-        with e2e.App(desktop, launcher) as app:
-            shot = e2e.play_and_look(app, args.tone_client, 440.0, "installed-440Hz",
-                                     e2e.BALL_AT_ZERO, e2e.TUNE_GREEN, 24)
-            e2e.expect_colour("the installed app's ball for 440 Hz", e2e.probe(app, shot, e2e.BALL_AT_ZERO),
-                              e2e.TUNE_GREEN, 24)
+    with Session("deb-installed", args.output) as session:
+        session.start_x()
+        session.start_jack()
+        write_settings(session, {"audioSetup": jack_device_setup(), "shouldMuteInput": "0"})
+        with App(session, launcher, args.geometry) as app:
+            centre, green = app.display.ball_centre(0), app.display["tuneGreen"]
+            shot = play_and_look(app, args.tone_client, 440.0, "installed-440Hz", centre, green, 24)
+            expect_colour("the installed app's ball for 440 Hz", app.probe(shot, centre), green, 24)
             app.stop_tone()
             app.click_close_button()
             expect(app.wait_for_exit() == 0, "the installed app exits cleanly after its close button")
@@ -300,11 +304,13 @@ def main():
     parser.add_argument("--deb", required=True)
     parser.add_argument("--formats", default="", help="the plugin formats the package must hold, such as \"VST3 LV2\"")
     parser.add_argument("--tone-client", required=True)
+    parser.add_argument("--geometry", required=True, type=geometry.load, help="display-geometry.json from the build")
     parser.add_argument("--output", required=True)
     parser.add_argument("--install-only", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     args.deb = os.path.abspath(args.deb)
     os.makedirs(args.output, exist_ok=True)
+    processes.install_exit_handlers()
 
     try:
         if args.install_only:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the Windows zip as a Windows user meets it.
 
-    tests/package/check-zip.py --zip PATH --wine-smoke tests/windows/wine-smoke.py [--vst3]
+    tests/package/check-zip.py --zip PATH --wine-smoke tests/windows/wine-smoke.py --geometry JSON --output DIR [--vst3]
 
   - its listing is exactly Orvanta.exe, LICENSE, README.txt and, with --vst3,
     the Orvanta.vst3 bundle, all at the top level;
@@ -71,7 +71,8 @@ def check(args):
             archive.extractall(unpacked)
         exe = os.path.join(unpacked, "Orvanta.exe")
         started = time.monotonic()
-        result = subprocess.run([sys.executable, args.wine_smoke, exe])
+        result = subprocess.run([sys.executable, args.wine_smoke, "--exe", exe, "--geometry", args.geometry,
+                                 "--output", args.output, "wine_smoke"])
         print("measured: the Wine smoke test of the unpacked exe took %.1f s" % (time.monotonic() - started), flush=True)
         expect(result.returncode == 0, "the Orvanta.exe unpacked from the zip passes the Wine smoke test")
     finally:
@@ -82,6 +83,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--zip", required=True)
     parser.add_argument("--wine-smoke", required=True)
+    parser.add_argument("--geometry", required=True, help="display-geometry.json from the native build")
+    parser.add_argument("--output", required=True, help="folder for the smoke test's logs and screenshots")
     parser.add_argument("--vst3", action="store_true", help="the build makes the VST3 plugin, so the zip must hold it")
     args = parser.parse_args()
     try:

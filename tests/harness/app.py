@@ -1,0 +1,232 @@
+"""The standalone application on a session's display: its window, the parts
+of the window a person clicks, the settings file, and the tone client that
+plays into its JACK input."""
+
+import os
+import subprocess
+
+from . import processes, settings
+from .checks import Failure, wait_settled, wait_until
+from .images import colour_distance
+
+# JUCE's DocumentWindow title bar, which the application keeps at its default height.
+TITLE_BAR_HEIGHT = 26
+WINDOW_TITLE = "^Orvanta$"
+SETTINGS_DIALOG_TITLE = "^Audio/MIDI Settings$"
+
+
+def settings_folder(home):
+    """Where the application keeps its settings under a HOME on Linux."""
+    return os.path.join(home, ".config", "Orvanta")
+
+
+def settings_path(home):
+    return os.path.join(settings_folder(home), "Orvanta.settings")
+
+
+class App:
+    """One run of the application on a session; a `with` block ends it."""
+
+    def __init__(self, session, binary, display_geometry, arguments=()):
+        self.session = session
+        self.binary = binary
+        self.arguments = list(arguments)
+        self.display = display_geometry
+        self.process = None
+        self.window = None
+        self.tone = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        if self.tone is not None:
+            self.tone.stop()
+            self.tone = None
+        processes.stop(self.process, 10)
+        return False
+
+    @property
+    def x(self):
+        return self.session.display
+
+    def start(self):
+        # Windows of other instances already open are not this one's.
+        others = set(self.x.find_windows(WINDOW_TITLE))
+        self.process = processes.start([self.binary] + self.arguments, env=self.session.env(),
+                                       stdout=self.session.log_file("app"))
+
+        def own_window():
+            if self.process.poll() is not None:
+                raise Failure("the app exited at start-up with status %d" % self.process.returncode)
+            ids = [w for w in self.x.find_windows(WINDOW_TITLE) if w not in others]
+            return ids[0] if ids else None
+
+        self.window = wait_until("the Orvanta window", own_window, 30, 0.1)
+        self.wait_for_first_paint()
+
+    def wait_for_first_paint(self, timeout=10):
+        """Waits until the window has its size and the editor shows its idle
+        display: the window is mapped before its first paint has landed."""
+        wait_settled("the window's size", self.geometry, timeout, 0.1)
+        self.wait_for_display("the editor's first paint", timeout)
+
+    def wait_for_display(self, what, timeout=10):
+        """Waits until the editor shows the display's background, face and screen."""
+        def painted():
+            shot = self.session.screenshot("", keep=False)
+            return all(colour_distance(self.probe(shot, self.display.probe(name)), self.display.probe_colour(name)) <= 8
+                       for name in ("background", "face", "screen"))
+        wait_until(what, painted, timeout, 0.1)
+
+    def is_running(self):
+        return self.process.poll() is None
+
+    def wait_for_exit(self, timeout=15):
+        return processes.wait_for_exit(self.process, "the app", timeout)
+
+    # Where things are ------------------------------------------------------
+    def geometry(self, window=None):
+        return self.x.geometry(window or self.window)
+
+    def border(self):
+        return (self.geometry()[2] - self.display.editor_width) // 2
+
+    def on_screen(self):
+        """True when the whole window lies inside the display."""
+        x, y, w, h = self.geometry()
+        return x >= 0 and y >= 0 and x + w <= self.x.width and y + h <= self.x.height
+
+    def editor_origin(self):
+        """The editor's top-left on the screen: it sits at the bottom of the window, centred."""
+        x, y, w, h = self.geometry()
+        b = (w - self.display.editor_width) // 2
+        return x + b, y + h - b - self.display.editor_height
+
+    def notice_shown(self):
+        x, y, w, h = self.geometry()
+        return h - 2 * self.border() - TITLE_BAR_HEIGHT - self.display.editor_height == self.display.notice_height
+
+    def probe(self, shot, point):
+        """The pixel of a screenshot at a point given in editor pixels."""
+        ex, ey = self.editor_origin()
+        return shot.pixel(ex + point[0], ey + point[1])
+
+    def reference_control(self, shot):
+        """The reference control's pixels in a screenshot."""
+        ex, ey = self.editor_origin()
+        x, y, w, h = self.display.reference_control
+        return shot.crop(ex + x, ey + y, w, h)
+
+    # What a person does ----------------------------------------------------
+    def click(self, x, y, button=1):
+        self.x.click(x, y, button)
+
+    def click_editor(self, x, y):
+        ex, ey = self.editor_origin()
+        self.click(ex + x, ey + y)
+
+    def drag_editor(self, x, y, dy, steps=8):
+        ex, ey = self.editor_origin()
+        self.x.drag((ex + x, ey + y), (ex + x, ey + y + dy), steps)
+
+    def click_close_button(self):
+        x, y, w, h = self.geometry()
+        b = self.border()
+        button_width = TITLE_BAR_HEIGHT - TITLE_BAR_HEIGHT // 8
+        self.click(x + w - b - button_width // 4 - button_width // 2, y + b + TITLE_BAR_HEIGHT // 2)
+
+    def click_options(self):
+        x, y, w, h = self.geometry()
+        b = self.border()
+        self.click(x + b + 38, y + b + TITLE_BAR_HEIGHT // 2)
+
+    def choose_from_menu(self, open_menu, item_index):
+        """Opens a pop-up menu with open_menu(), waits for it, picks its
+        item_index-th item (0-based) with the keys and waits for it to close."""
+        before = self.x.top_levels()
+        open_menu()
+        menu = self.x.wait_for_new_top_levels(before, "the pop-up menu")
+        self.x.key(*(["Down"] * (item_index + 1)), "Return")
+        wait_until("the pop-up menu to close", lambda: not (self.x.top_levels() & menu), 10, 0.05)
+
+    def choose_option(self, item_index):
+        """Picks the Options menu's item_index-th item (0-based)."""
+        self.choose_from_menu(self.click_options, item_index)
+
+    def find_dialog(self):
+        return self.x.wait_for_window(SETTINGS_DIALOG_TITLE, 10)
+
+    def settled_geometry(self, window):
+        """The window's geometry once it has stopped moving: dialogs fit themselves to their content after they open."""
+        return wait_settled("the window to settle", lambda: self.geometry(window), 5)
+
+    def dialog_gone(self):
+        return not self.x.find_windows(SETTINGS_DIALOG_TITLE)
+
+    def close_dialog(self, dialog):
+        self.x.key("Escape", window=dialog)
+        wait_until("the dialog to close", self.dialog_gone, 5, 0.05)
+
+    # Settings --------------------------------------------------------------
+    @property
+    def settings_path(self):
+        return settings_path(self.session.home)
+
+    # Tone ------------------------------------------------------------------
+    def play(self, tone_client, frequency, amplitude=0.5):
+        """Plays a tone into the app's input, starting the tone client the first time."""
+        if self.tone is None:
+            self.tone = ToneClient(self.session, tone_client, "Orvanta:in_1")
+        self.tone.set(frequency, amplitude)
+
+    def stop_tone(self):
+        if self.tone is not None:
+            self.tone.stop()
+            self.tone = None
+
+
+class ToneClient:
+    """The test's JACK tone client, connected to one input port: it takes
+    "frequency amplitude" lines and answers each with "ok"."""
+
+    def __init__(self, session, binary, port):
+        self.process = processes.start([binary, port], env=session.env(), stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=session.log_file("tone"))
+        line = self.process.stdout.readline().decode().strip()
+        if line != "ready":
+            raise Failure("tone client did not connect to %s (%r)" % (port, line))
+
+    def set(self, frequency, amplitude=0.5):
+        self.process.stdin.write(b"%f %f\n" % (frequency, amplitude))
+        self.process.stdin.flush()
+        if self.process.stdout.readline().decode().strip() != "ok":
+            raise Failure("tone client refused a command")
+
+    def stop(self):
+        """Closes its input, which ends it, or ends it by its PID if it does not go."""
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.close()
+                self.process.wait(5)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+        processes.stop(self.process)
+
+    def lost(self):
+        """Ends it after its server went away."""
+        processes.stop(self.process)
+
+
+def read_settings(session):
+    return settings.read_settings(settings_path(session.home))
+
+
+def write_settings(session, values):
+    settings.write_settings(settings_path(session.home), values)
+
+
+def write_settings_text(session, text, encoding="utf-8"):
+    settings.write_settings_text(settings_path(session.home), text, encoding)
+

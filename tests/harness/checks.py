@@ -1,0 +1,72 @@
+"""Failures, checks and the log every case writes to."""
+
+import time
+
+from .images import colour_distance, hex_colour
+
+
+class Failure(Exception):
+    """A failed check; the case ends and the script exits with status 1."""
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+    log("ok: " + message)
+
+
+def wait_until(what, condition, timeout, interval=0.05):
+    """Polls condition until it returns something truthy and returns that;
+    fails once timeout seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def wait_for_value(read, accept, timeout, interval=0.05):
+    """Reads a value until accept(value) holds or timeout seconds pass, and
+    returns the last value read: the caller's check then says what was wrong."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = read()
+        if accept(value) or time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
+def wait_settled(what, read, timeout, interval=0.25):
+    """Reads a value until two reads in a row agree and returns it: for things
+    that move for a while before they rest, such as a dialog fitting itself
+    to its content."""
+    last = [object()]
+
+    def unchanged():
+        now = read()
+        same = now == last[0]
+        last[0] = now
+        return (now,) if same else None
+
+    return wait_until(what, unchanged, timeout, interval)[0]
+
+
+def expect_colour(what, actual, expected, tolerance):
+    """Checks that a pixel is within tolerance of a colour in every channel."""
+    if colour_distance(actual, expected) > tolerance:
+        raise Failure("%s: %s, expected %s (tolerance %d)" % (what, hex_colour(actual), hex_colour(expected), tolerance))
+    log("ok: %s is %s" % (what, hex_colour(actual)))
+
+
+def expect_not_colour(what, actual, unwanted, tolerance):
+    """Checks that a pixel is further than tolerance from a colour."""
+    if colour_distance(actual, unwanted) <= tolerance:
+        raise Failure("%s: %s is still %s" % (what, hex_colour(actual), hex_colour(unwanted)))
+    log("ok: %s is %s" % (what, hex_colour(actual)))

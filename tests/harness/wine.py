@@ -1,0 +1,95 @@
+"""A fresh Wine prefix of a session's own, and Windows programs started in it."""
+
+import glob
+import os
+import shutil
+import subprocess
+import time
+
+from . import processes
+from .checks import Failure, log
+
+# Wine's X11 driver with unmanaged windows: without a window manager, Wine
+# would wait two seconds at every window hide. Xvfb gives Wine's Direct3D no
+# dependable OpenGL, and then CreateDXGIFactory can fail, which JUCE 7's
+# v-blank thread does not check; the GDI renderer always provides an adapter.
+REGISTRY = ("REGEDIT4\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Managed\"=\"N\"\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Audio\"=\"alsa\"\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]\n\"renderer\"=\"gdi\"\n\n")
+
+TOOLS = ("wine", "wineboot", "wineserver")
+
+
+class WinePrefix:
+    def __init__(self, session, path):
+        self.session = session
+        self.path = path
+
+    def start(self, args, log_what="wine", **options):
+        """Starts a program under Wine, in a process group of its own."""
+        return processes.start(["wine"] + list(args), env=self.session.env(), own_group=True,
+                               stdout=self.session.log_file(log_what), **options)
+
+    def run(self, args, what, timeout):
+        """Runs a Wine tool to its end; fails unless it exits with status 0."""
+        process = processes.start(args, env=self.session.env(), own_group=True,
+                                  stdout=self.session.log_file(what))
+        # It stays on the list of processes to end: the wineserver and the
+        # services it started live on in its group until the prefix stops.
+        try:
+            status = process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not finish within %d s" % (what, timeout))
+        if status != 0:
+            raise Failure("%s failed with status %d" % (what, status))
+
+    def app_data(self):
+        """The prefix's %APPDATA% folder."""
+        users = [path for path in glob.glob(os.path.join(self.path, "drive_c", "users", "*"))
+                 if os.path.basename(path) != "Public"]
+        if len(users) != 1:
+            raise Failure("expected one user in the prefix, found %s" % users)
+        return os.path.join(users[0], "AppData", "Roaming")
+
+    def stop(self):
+        """Tells the prefix's wineserver to end everything in it."""
+        if shutil.which("wineserver"):
+            subprocess.run(["wineserver", "-k"], env=self.session.env(), timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def missing_tools():
+    return [tool for tool in TOOLS if not shutil.which(tool)]
+
+
+def make_prefix(session, timeout=240):
+    """Makes a fresh 64-bit prefix in the session's folder, with a null ALSA
+    device as the default so that Wine's audio opens, and Wine set up for a
+    display without a window manager. The prefix is ended when the session closes."""
+    path = os.path.join(session.root, "prefix")
+    home = session.home
+    session.extra_env.update({
+        "WINEPREFIX": path,
+        "WINEARCH": "win64",
+        "WINEDEBUG": "-all",
+        # No prompts to install Mono or Gecko.
+        "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+        "XDG_RUNTIME_DIR": session.root,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+    })
+    with open(os.path.join(home, ".asoundrc"), "w") as asoundrc:
+        asoundrc.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+
+    prefix = WinePrefix(session, path)
+    session.on_close(prefix.stop)
+    started = time.monotonic()
+    prefix.run(["wineboot", "-i"], "wineboot", timeout)
+    registry = os.path.join(session.root, "harness.reg")
+    with open(registry, "w") as reg:
+        reg.write(REGISTRY)
+    prefix.run(["wine", "regedit", "/S", registry], "regedit", 120)
+    log("measured: Wine prefix ready after %.0f s" % (time.monotonic() - started))
+    return prefix
