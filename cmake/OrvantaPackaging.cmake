@@ -22,8 +22,14 @@ if (WIN32)
     #==========================================================================
     # One zip with everything at its top level: the program, the VST3 bundle
     # when the build makes one, the licence and a README for Windows users,
-    # both with Windows line ends.
-    install (PROGRAMS "$<TARGET_FILE:Orvanta_Standalone>" DESTINATION .)
+    # both with Windows line ends. They form a component of their own, so the
+    # zip holds only these, laid out as a user unpacks them.
+    install (PROGRAMS "$<TARGET_FILE:Orvanta_Standalone>" DESTINATION . COMPONENT windows_zip)
+
+    if (TARGET Orvanta_VST3)
+        install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+                 DESTINATION . COMPONENT windows_zip USE_SOURCE_PERMISSIONS)
+    endif()
 
     foreach (source "${CMAKE_SOURCE_DIR}/LICENSE" "${ORVANTA_PACKAGING_DIR}/windows/README.txt")
         get_filename_component (name "${source}" NAME)
@@ -31,11 +37,15 @@ if (WIN32)
         string (REPLACE "\r\n" "\n" text "${text}")
         string (REPLACE "\n" "\r\n" text "${text}")
         file (WRITE "${CMAKE_BINARY_DIR}/packaging/windows/${name}" "${text}")
-        install (FILES "${CMAKE_BINARY_DIR}/packaging/windows/${name}" DESTINATION .)
+        install (FILES "${CMAKE_BINARY_DIR}/packaging/windows/${name}" DESTINATION . COMPONENT windows_zip)
     endforeach()
 
     set (CPACK_GENERATOR ZIP)
+    set (CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+    set (CPACK_COMPONENTS_ALL windows_zip)
+    set (CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
     set (CPACK_PACKAGE_FILE_NAME "Orvanta-${PROJECT_VERSION}-windows-x64")
+    set (CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}")
     set (CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
     # The Release build carries no debug information, and the host's strip
     # may not know the PE format: the zip holds the executable as tested.
@@ -62,8 +72,8 @@ endif()
 
 #==============================================================================
 # Linux: the two programs, their man pages, the menu entry, the icons, the
-# AppStream metainfo and the documentation Debian asks for. The plugins
-# install themselves where their formats are built.
+# AppStream metainfo and the documentation Debian asks for. The plugin
+# bundles' install rules come with their formats (OrvantaPluginFormats).
 include (GNUInstallDirs)
 
 install (TARGETS orvanta-analyze RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -75,6 +85,21 @@ foreach (target Orvanta_Standalone orvanta-analyze Orvanta_VST3 Orvanta_LV2)
         target_link_options (${target} PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
     endif()
 endforeach()
+
+# The plugin bundles are installed as folders, which `cmake --install
+# --strip` (and CPack's stripping) would pass by; their shared objects are
+# stripped here as Debian's tools strip a shared library.
+install (CODE "
+    if (CMAKE_INSTALL_DO_STRIP)
+        file (GLOB_RECURSE plugin_objects
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst3/Orvanta.vst3/*.so\"
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/lv2/Orvanta.lv2/*.so\")
+        foreach (object IN LISTS plugin_objects)
+            execute_process (COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                     --strip-unneeded \"\${object}\"
+                             COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
 
 find_program (ORVANTA_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program (ORVANTA_GZIP gzip REQUIRED)

@@ -18,6 +18,8 @@ packages=(
     python3-pil python3-numpy
     clang-format-14
     librsvg2-bin
+    # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
+    lilv-utils lv2-dev sordi
 )
 
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).

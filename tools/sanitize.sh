@@ -25,7 +25,10 @@ for kind in "${kinds[@]}"; do
 
     echo "== $kind sanitizer: building in $build_dir"
     start=$(date +%s)
-    "$root/tools/build.sh" "$build_dir" "-D$option=ON" -DORVANTA_BUILD_BENCHMARKS=OFF
+    # The plugin formats and their host test stay out: their wrappers are
+    # loaded by hosts and helpers that carry no sanitizer runtime.
+    "$root/tools/build.sh" "$build_dir" "-D$option=ON" -DORVANTA_BUILD_BENCHMARKS=OFF \
+        -DORVANTA_PLUGIN_FORMATS=Standalone
     echo "== $kind sanitizer: built in $(( $(date +%s) - start )) s"
 
     start=$(date +%s)
