@@ -142,7 +142,7 @@ def lintian_warnings_allowed():
 
 
 def check_lintian(deb):
-    output = run("lintian", "--no-tag-display-limit", "--display-level", ">=warning", deb, check=False)
+    output = run("lintian", "--tag-display-limit", "0", "--display-level", ">=warning", deb, check=False)
     log("lintian says:\n%s" % (output.strip() or "(nothing)"))
     tags = [line.split() for line in output.splitlines() if re.match(r"^[EW]: orvanta", line)]
     errors = [t for t in tags if t[0] == "E:"]
@@ -249,9 +249,14 @@ def check_app(root, args, scratch):
             expect(app.wait_for_exit() == 0, "the installed app exits cleanly after its close button")
 
 
+def lv2_plugins(root):
+    """What lv2ls lists in the root's /usr/lib/lv2 alone, so that bundles elsewhere cannot stand in."""
+    return root.run("env", "LV2_PATH=/usr/lib/lv2", "lv2ls").split()
+
+
 def check_plugins(root, formats):
     if "LV2" in formats:
-        plugins = root.run("lv2ls").split()
+        plugins = lv2_plugins(root)
         expect(LV2_URI in plugins, "lv2ls finds %s in the root's /usr/lib/lv2 (%s)" % (LV2_URI, plugins))
     if "VST3" in formats:
         expect(root.exists("/usr/lib/vst3/Orvanta.vst3/Contents/x86_64-linux/Orvanta.so"),
@@ -266,6 +271,8 @@ def check_install_and_purge(args):
             shutil.copy(args.deb, root.path + deb_inside)
             expect("orvanta" not in root.run("dpkg-query", "-W", "-f=${Package}\\n", check=False).split(),
                    "orvanta is not installed in the fresh root")
+            if "LV2" in args.formats.split():
+                expect(LV2_URI not in lv2_plugins(root), "lv2ls does not find the plugin before the install")
             timed("apt-get install", root.run, "apt-get", "install", "-y", "-q", "--no-install-recommends", deb_inside)
             status = root.run("dpkg-query", "-W", "-f=${Status}", "orvanta")
             expect(status == "install ok installed", "apt-get installed the package (%s)" % status)
@@ -293,7 +300,7 @@ def check_install_and_purge(args):
                     left.append(path)
             expect(not left, "apt-get purge leaves none of the package's %d paths behind (%s)" % (len(owned), left))
             if "LV2" in args.formats.split():
-                expect(LV2_URI not in root.run("lv2ls").split(), "lv2ls no longer finds the plugin")
+                expect(LV2_URI not in lv2_plugins(root), "lv2ls no longer finds the plugin")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
