@@ -26,9 +26,12 @@ if (WIN32)
     # zip holds only these, laid out as a user unpacks them.
     install (PROGRAMS "$<TARGET_FILE:Orvanta_Standalone>" DESTINATION . COMPONENT windows_zip)
 
+    # OPTIONAL lets the zip be made from the program alone while the plugin
+    # does not link; windows.zip still fails then, since the build has the
+    # target and the zip lacks its bundle.
     if (TARGET Orvanta_VST3)
         install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
-                 DESTINATION . COMPONENT windows_zip USE_SOURCE_PERMISSIONS)
+                 DESTINATION . COMPONENT windows_zip USE_SOURCE_PERMISSIONS OPTIONAL)
     endif()
 
     foreach (source "${CMAKE_SOURCE_DIR}/LICENSE" "${ORVANTA_PACKAGING_DIR}/windows/README.txt")
