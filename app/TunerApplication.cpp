@@ -1,6 +1,14 @@
 #include "TunerApplication.h"
 
+#include "CommandLineOptions.h"
+#include "DisplayCheck.h"
 #include "TunerSettings.h"
+
+#if JUCE_LINUX || JUCE_BSD
+ #include "JackMessages.h"
+#endif
+
+#include <cstdio>
 
 TunerApplication::TunerApplication() = default;
 
@@ -13,6 +21,20 @@ void TunerApplication::anotherInstanceStarted (const juce::String&) {}
 
 void TunerApplication::initialise (const juce::String&)
 {
+    if (! answerCommandLine())
+        return;
+
+    if (const auto problem = DisplayCheck::problemOpeningWindows (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
+        problem.isNotEmpty())
+    {
+        finishEarly (problem, stderr, CommandLineOptions::exitNoDisplay);
+        return;
+    }
+
+   #if JUCE_LINUX || JUCE_BSD
+    JackMessages::silenceLibraryMessages();
+   #endif
+
     // Watching from the start: a request that arrives while the window is
     // being built is handled once the event loop runs, with the window there.
     quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
@@ -25,6 +47,30 @@ void TunerApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<TunerWindow> (getApplicationName(), *settingsFile);
     mainWindow->setVisible (true);
+}
+
+bool TunerApplication::answerCommandLine()
+{
+    using CommandLineOptions::Action;
+    const auto outcome = CommandLineOptions::parse (getCommandLineParameterArray());
+
+    switch (outcome.action)
+    {
+        case Action::runTuner:      return true;
+        case Action::printHelp:     finishEarly (CommandLineOptions::helpText(), stdout, CommandLineOptions::exitSuccess); break;
+        case Action::printVersion:  finishEarly (CommandLineOptions::versionText(), stdout, CommandLineOptions::exitSuccess); break;
+        case Action::refuse:        finishEarly (CommandLineOptions::refusalText (outcome.argument), stderr, CommandLineOptions::exitBadArguments); break;
+    }
+
+    return false;
+}
+
+void TunerApplication::finishEarly (const juce::String& text, std::FILE* stream, int exitStatus)
+{
+    std::fputs (text.toRawUTF8(), stream);
+    std::fflush (stream);
+    setApplicationReturnValue (exitStatus);
+    quit();
 }
 
 void TunerApplication::shutdown()

@@ -3,6 +3,8 @@
 #include "QuitSignalWatcher.h"
 #include "TunerWindow.h"
 
+#include <cstdio>
+
 //==============================================================================
 /** The desktop application: keeps the settings file, shows one TunerWindow and
     saves the tuner's state when the user or the system asks it to quit.
@@ -24,6 +26,14 @@ public:
     void systemRequestedQuit() override;
 
 private:
+    /** Answers --help and --version and refuses unknown arguments; true when
+        the tuner should start.
+    */
+    bool answerCommandLine();
+
+    /** Prints text and quits with exitStatus before any window exists. */
+    void finishEarly (const juce::String& text, std::FILE* stream, int exitStatus);
+
     // Only the user's own file: ApplicationProperties would add a file common
     // to all users as a fallback, which here would be this same file read a
     // second time, handing back values that have since been removed.

@@ -63,6 +63,25 @@ static bool isStoredBool (const juce::String& text)
     return text == "0" || text == "1";
 }
 
+bool namesAnAudioDevice (const juce::XmlElement& deviceSetup)
+{
+    // The attributes AudioDeviceManager::createStateXml writes, and the one
+    // name it reads in place of both.
+    for (auto* attribute : { "audioDeviceName", "audioInputDeviceName", "audioOutputDeviceName" })
+        if (deviceSetup.getStringAttribute (attribute).isNotEmpty())
+            return true;
+
+    return false;
+}
+
+static bool isDeviceSetupWithoutDevice (const juce::PropertySet& settings)
+{
+    // Anything else the wrapper cannot use (no XML, another element) already
+    // makes it open the default device.
+    const auto setup = settings.getXmlValue ("audioSetup");
+    return setup != nullptr && setup->hasTagName ("DEVICESETUP") && ! namesAnAudioDevice (*setup);
+}
+
 bool discardUnreadableValues (juce::PropertySet& settings)
 {
     bool removedAny = false;
@@ -76,6 +95,12 @@ bool discardUnreadableValues (juce::PropertySet& settings)
     if (settings.containsKey ("shouldMuteInput") && ! isStoredBool (settings.getValue ("shouldMuteInput")))
     {
         settings.removeValue ("shouldMuteInput");
+        removedAny = true;
+    }
+
+    if (settings.containsKey ("audioSetup") && isDeviceSetupWithoutDevice (settings))
+    {
+        settings.removeValue ("audioSetup");
         removedAny = true;
     }
 

@@ -29,10 +29,18 @@ namespace TunerSettings
     */
     bool isRestorableStateText (const juce::String& text);
 
-    /** Removes "filterState" when it is not restorable, and "shouldMuteInput"
-        when it is not the "0" or "1" the wrapper writes, so that the input
-        starts muted rather than live after a damaged value. Returns true if
-        anything was removed.
+    /** True when a saved device set-up ("DEVICESETUP") names an input or an
+        output device. One that names neither is what a start without any
+        device leaves behind; the device manager would open it as "no device"
+        without an error, and so never fall back to the default device.
+    */
+    bool namesAnAudioDevice (const juce::XmlElement& deviceSetup);
+
+    /** Removes "filterState" when it is not restorable, "shouldMuteInput"
+        when it is not the "0" or "1" the wrapper writes (so that the input
+        starts muted rather than live after a damaged value), and an
+        "audioSetup" that names no device, so that the default device opens.
+        Returns true if anything was removed.
     */
     bool discardUnreadableValues (juce::PropertySet& settings);
 

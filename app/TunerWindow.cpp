@@ -2,7 +2,9 @@
 
 #include "AudioSettingsPanel.h"
 
-#include <OrvantaAppResources.h>
+#if JUCE_LINUX || JUCE_BSD
+ #include <OrvantaAppResources.h>
+#endif
 
 namespace
 {
@@ -106,11 +108,16 @@ void TunerWindow::showContent()
 
 void TunerWindow::showIconInTaskbar()
 {
+   #if JUCE_LINUX || JUCE_BSD
     // Given to the peer only: DocumentWindow::setIcon would also draw it in the
     // title bar, beside the title.
     if (auto* peer = getPeer())
         peer->setIcon (juce::ImageCache::getFromMemory (OrvantaAppResources::OrvantaIcon_png,
                                                         OrvantaAppResources::OrvantaIcon_pngSize));
+   #endif
+    // Elsewhere the window keeps the icons its class took from the
+    // executable's resources, drawn for each size; one image scaled by the
+    // system would replace the small one.
 }
 
 void TunerWindow::placeOnScreen()

@@ -19,6 +19,8 @@ packages=(
     # also makes tools/accuracy.sh's tones); the format check uses clang-format.
     python3-pil python3-numpy
     clang-format-14
+    # Configuring draws the packaged icons from the SVG.
+    librsvg2-bin
     # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
     lilv-utils lv2-dev sordi
 )
@@ -34,10 +36,20 @@ windows_packages=(
     python3-pil python3-numpy
 )
 
-if [ "${1:-}" = "--windows" ]; then
-    packages+=("${windows_packages[@]}")
+# The packages and their checks (tools/package.sh, tests/package/):
+# dpkg-shlibdeps, and the validators.
+package_packages=(
+    dpkg-dev lintian desktop-file-utils appstream lilv-utils
+    xvfb xdotool imagemagick jackd2 python3
+)
+
+while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ]; do
+    case "$1" in
+        --windows) packages+=("${windows_packages[@]}") ;;
+        --package) packages+=("${package_packages[@]}") ;;
+    esac
     shift
-fi
+done
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${packages[@]}"

@@ -5,13 +5,16 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 
-"$root/tools/install-deps.sh"
+# --package: the validators and lintian that the package checks use.
+"$root/tools/install-deps.sh" --package
 
 # The C and C++ sources are formatted as .clang-format says.
 "$root/tools/check-format.sh"
 
 "$root/tools/build.sh" "$build_dir"
 
+# Includes package.deb (ctest -L package): the Debian package made from this
+# build, checked and installed in a throw-away root.
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600
 
 # The unit, component and validation tests again under AddressSanitizer with
@@ -21,6 +24,7 @@ if [ "${ORVANTA_SKIP_SANITIZERS:-0}" != "1" ]; then
     "$root/tools/sanitize.sh"
 fi
 
-# The Windows x64 build, its PE resources and a smoke test under Wine.
+# The Windows x64 build, its PE resources, a smoke test under Wine, and the
+# zip made from it (windows.zip).
 "$root/tools/build-windows.sh" "$root/build-windows"
 ctest --test-dir "$root/build-windows" --output-on-failure --timeout 600

@@ -20,11 +20,18 @@ The settings file is seeded with a reference of 432 Hz; after the reset and
 the close, the file must hold 440 Hz, which shows both that the reset ran
 and that closing wrote the state.
 
+The case window_icon reads the window's _NET_WM_ICON, through which Wine
+shows X the window's icons: only images of the sizes the window class takes
+from the executable's icon resources (32 pixels, and 16), the 32 pixel one
+among them, each of them Orvanta's; an icon set at run time from the 256
+pixel image would show as 256 pixels.
+
 Exit status: 0 passed, 1 failed. Every process it starts is ended by its
 PID; the prefix's wineserver is told to finish with `wineserver -k`.
 """
 
 import os
+import re
 import sys
 import time
 
@@ -226,8 +233,65 @@ def case_wine_smoke(args, session):
     log("ok: closed with status 0; filterState %s = 440 Hz" % values["filterState"])
 
 
+# The cup's teal in app/OrvantaIcon.svg, and how near an icon pixel must come to it.
+ICON_TEAL = (0x58, 0xD8, 0xD0)
+# The sizes of the icon resources that the window class takes: the large icon
+# at the system's icon size, the small one at 16 pixels.
+RESOURCE_ICON_SIZES = {(32, 32), (16, 16)}
+LARGE_ICON_SIZE = (32, 32)
+
+
+def icon_images(values):
+    """Splits _NET_WM_ICON's cardinals (width, height, then ARGB pixels, repeated) into images;
+    an image cut short (xprop shortens long values) keeps its size with the pixels there are."""
+    images = []
+    i = 0
+    while i + 2 <= len(values):
+        width, height = values[i], values[i + 1]
+        if width <= 0 or height <= 0:
+            raise Failure("_NET_WM_ICON is malformed at cardinal %d (%d x %d)" % (i, width, height))
+        images.append((width, height, values[i + 2:i + 2 + width * height]))
+        i += 2 + width * height
+    return images
+
+
+def shows_the_cup(pixels):
+    def near(argb):
+        rgb = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255)
+        return argb >> 24 > 200 and colour_distance(rgb, ICON_TEAL) <= 40
+    return sum(1 for p in pixels if near(p)) >= 3
+
+
+def case_window_icon(args, session):
+    """The window keeps the icons its class took from the executable's resources (32 and 16 pixels,
+    each drawn for its size), which Wine hands to X as _NET_WM_ICON; the 256 pixel image set at
+    run time would replace them."""
+    prefix = wine.make_prefix(session)
+    app = prefix.start([os.path.abspath(args.exe)], log_what="app", cwd=os.path.dirname(os.path.abspath(args.exe)))
+    window = session.display.wait_for_window(WINDOW_TITLE, 90, app)
+
+    def icon_values():
+        text = session.display.run("xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON",
+                                   check=False)
+        values = [int(n) for n in re.findall(r"\d+", text.partition("=")[2])]
+        return values or None
+
+    images = icon_images(wait_until("_NET_WM_ICON on the Orvanta window", icon_values, 20, 0.25))
+    sizes = sorted((w, h) for w, h, _ in images)
+    log("the window's icons: %s" % sizes)
+    if not set(sizes) <= RESOURCE_ICON_SIZES or LARGE_ICON_SIZE not in sizes:
+        raise Failure("the window's icons are %s, expected the resources' %s with the large one, %s"
+                      % (sizes, sorted(RESOURCE_ICON_SIZES), LARGE_ICON_SIZE))
+    for width, height, pixels in images:
+        if len(pixels) != width * height or not shows_the_cup(pixels):
+            raise Failure("the %d x %d icon is not Orvanta's (no teal cup)" % (width, height))
+    log("ok: the window shows Orvanta's own icons from the resources")
+    processes.stop(app)
+
+
 CASES = {
     "wine_smoke": case_wine_smoke,
+    "window_icon": case_window_icon,
 }
 
 

@@ -120,3 +120,71 @@ TEST (SettingsFile, IsNamedAfterTheApplicationUnderTheConfigFolder)
                juce::File ("~/.config/Orvanta/Orvanta.settings").getFullPathName());
    #endif
 }
+
+TEST (SettingsCleanUp, RemovesADeviceSetupThatNamesNoDevice)
+{
+    struct Case
+    {
+        const char* xml;
+        bool kept;
+    };
+
+    const Case cases[] =
+    {
+        // What one start without any device and a look at the settings dialog leaves.
+        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="" audioInputDeviceName="" audioDeviceRate="44100.0"/>)", false },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName=""/>)",                          false },
+        { R"(<DEVICESETUP deviceType="ALSA"/>)",                                                                            false },
+        { R"(<DEVICESETUP/>)",                                                                                              false },
+        { R"(<DEVICESETUP deviceType="ALSA" audioDeviceName="" audioInputDeviceName=""/>)",                                false },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>)",              true  },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="system"/>)",                    true  },
+        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="hw:0" audioInputDeviceName=""/>)",                      true  },
+        { R"(<DEVICESETUP deviceType="ALSA" audioDeviceName="hw:1"/>)",                                                     true  },
+        // A device that is gone makes the device manager fall back by itself.
+        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="no-such-card" audioInputDeviceName="no-such-card"/>)", true  },
+        // Not a set-up at all: the wrapper opens the default device anyway.
+        { R"(<SOMETHING deviceType="ALSA"/>)",                                                                              true  },
+        { "<<<",                                                                                                            true  },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.xml);
+        juce::PropertySet settings;
+        settings.setValue ("audioSetup", juce::String (c.xml));
+        settings.setValue ("shouldMuteInput", "0");
+        settings.setValue ("windowX", 12);
+
+        EXPECT_EQ (TunerSettings::discardUnreadableValues (settings), ! c.kept);
+        EXPECT_EQ (settings.containsKey ("audioSetup"), c.kept);
+        EXPECT_EQ (settings.getValue ("shouldMuteInput"), "0");
+        EXPECT_EQ (settings.getIntValue ("windowX"), 12);
+    }
+}
+
+TEST (SettingsCleanUp, KeepsTheDeviceSetupTheDeviceManagerWrites)
+{
+    // The element as AudioDeviceManager::createStateXml writes it for a named device.
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    setup.setAttribute ("audioOutputDeviceName", "system");
+    setup.setAttribute ("audioInputDeviceName", "system");
+    setup.setAttribute ("audioDeviceRate", 48000.0);
+    setup.setAttribute ("audioDeviceBufferSize", 256);
+
+    juce::PropertySet settings;
+    settings.setValue ("audioSetup", &setup);
+
+    EXPECT_TRUE (TunerSettings::namesAnAudioDevice (setup));
+    EXPECT_FALSE (TunerSettings::discardUnreadableValues (settings));
+    ASSERT_NE (settings.getXmlValue ("audioSetup"), nullptr);
+
+    setup.setAttribute ("audioOutputDeviceName", "");
+    setup.setAttribute ("audioInputDeviceName", "");
+    settings.setValue ("audioSetup", &setup);
+
+    EXPECT_FALSE (TunerSettings::namesAnAudioDevice (setup));
+    EXPECT_TRUE (TunerSettings::discardUnreadableValues (settings));
+    EXPECT_FALSE (settings.containsKey ("audioSetup"));
+}

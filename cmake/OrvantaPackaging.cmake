@@ -1,0 +1,184 @@
+# What `cmake --install` puts where, and the packages CPack makes of it:
+#   Linux:   cpack -G DEB  ->  orvanta_<version>-1_amd64.deb
+#   Windows: cpack -G ZIP  ->  Orvanta-<version>-windows-x64.zip
+# tools/package.sh runs both. The packaging data lives in packaging/.
+
+set (ORVANTA_PACKAGING_DIR "${CMAKE_SOURCE_DIR}/packaging")
+set (ORVANTA_APP_ID "org.orvanta.Orvanta")
+set (ORVANTA_PACKAGE_CONTACT "Orvanta <hello@orvanta.org>")
+
+set (CPACK_PACKAGE_NAME "orvanta")
+set (CPACK_PACKAGE_VENDOR "Orvanta")
+set (CPACK_PACKAGE_CONTACT "${ORVANTA_PACKAGE_CONTACT}")
+set (CPACK_PACKAGE_HOMEPAGE_URL "https://orvanta.org")
+set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "chromatic tuner for instruments and voice")
+set (CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
+set (CPACK_STRIP_FILES ON)
+set (CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if (WIN32)
+    #==========================================================================
+    # One zip with everything at its top level: the program, the VST3 bundle
+    # when the build makes one, the licence and a README for Windows users,
+    # both with Windows line ends. They form a component of their own, so the
+    # zip holds only these, laid out as a user unpacks them.
+    install (PROGRAMS "$<TARGET_FILE:Orvanta_Standalone>" DESTINATION . COMPONENT windows_zip)
+
+    # OPTIONAL lets the zip be made from the program alone while the plugin
+    # does not link; windows.zip still fails then, since the build has the
+    # target and the zip lacks its bundle.
+    if (TARGET Orvanta_VST3)
+        install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+                 DESTINATION . COMPONENT windows_zip USE_SOURCE_PERMISSIONS OPTIONAL)
+    endif()
+
+    foreach (source "${CMAKE_SOURCE_DIR}/LICENSE" "${ORVANTA_PACKAGING_DIR}/windows/README.txt")
+        get_filename_component (name "${source}" NAME)
+        file (READ "${source}" text)
+        string (REPLACE "\r\n" "\n" text "${text}")
+        string (REPLACE "\n" "\r\n" text "${text}")
+        file (WRITE "${CMAKE_BINARY_DIR}/packaging/windows/${name}" "${text}")
+        install (FILES "${CMAKE_BINARY_DIR}/packaging/windows/${name}" DESTINATION . COMPONENT windows_zip)
+    endforeach()
+
+    set (CPACK_GENERATOR ZIP)
+    set (CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+    set (CPACK_COMPONENTS_ALL windows_zip)
+    set (CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+    set (CPACK_PACKAGE_FILE_NAME "Orvanta-${PROJECT_VERSION}-windows-x64")
+    set (CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}")
+    set (CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    # The Release build carries no debug information, and the host's strip
+    # may not know the PE format: the zip holds the executable as tested.
+    set (CPACK_STRIP_FILES OFF)
+    include (CPack)
+
+    # Made by tools/package.sh from this build, then checked: its listing, and
+    # the executable unpacked from it under Wine.
+    orvanta_find_harness_python()
+    add_test (NAME windows.zip
+              COMMAND sh -c "zip=\"$(ORVANTA_WINDOWS_BUILD_DIR='${CMAKE_BINARY_DIR}' '${CMAKE_SOURCE_DIR}/tools/package.sh' zip)\" && exec \"$0\" \"$@\" --zip \"$zip\""
+                      "${ORVANTA_HARNESS_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/package/check-zip.py"
+                      --wine-smoke "${CMAKE_SOURCE_DIR}/tests/windows/wine-smoke.py"
+                      --geometry "${ORVANTA_DISPLAY_GEOMETRY}"
+                      --output "${CMAKE_BINARY_DIR}/test-output/windows"
+                      $<$<TARGET_EXISTS:Orvanta_VST3>:--vst3>)
+    set_tests_properties (windows.zip PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    return()
+endif()
+
+if (NOT (UNIX AND NOT APPLE))
+    return()
+endif()
+
+#==============================================================================
+# Linux: the two programs, their man pages, the menu entry, the icons, the
+# AppStream metainfo and the documentation Debian asks for. The plugin
+# bundles' install rules come with their formats (OrvantaPluginFormats).
+include (GNUInstallDirs)
+
+install (TARGETS orvanta-analyze RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+# Debian's hardening link flags for what the package installs; they change
+# only how these few binaries are linked, not how anything is compiled.
+foreach (target Orvanta_Standalone orvanta-analyze Orvanta_VST3 Orvanta_LV2)
+    if (TARGET ${target})
+        target_link_options (${target} PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
+    endif()
+endforeach()
+
+# The plugin bundles are installed as folders, which `cmake --install
+# --strip` (and CPack's stripping) would pass by; their shared objects are
+# stripped here as Debian's tools strip a shared library.
+install (CODE "
+    if (CMAKE_INSTALL_DO_STRIP)
+        file (GLOB_RECURSE plugin_objects
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst3/Orvanta.vst3/*.so\"
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/lv2/Orvanta.lv2/*.so\")
+        foreach (object IN LISTS plugin_objects)
+            execute_process (COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                     --strip-unneeded \"\${object}\"
+                             COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
+
+find_program (ORVANTA_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program (ORVANTA_GZIP gzip REQUIRED)
+
+set (generated "${CMAKE_BINARY_DIR}/packaging")
+set (icon_svg "${CMAKE_SOURCE_DIR}/app/OrvantaIcon.svg")
+set (generated_files)
+
+# The pixel sizes of the icon theme's fixed-size folders, drawn from the SVG.
+foreach (size 48 128 256)
+    set (png "${generated}/icons/${size}x${size}/${ORVANTA_APP_ID}.png")
+    add_custom_command (OUTPUT "${png}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${generated}/icons/${size}x${size}"
+        COMMAND "${ORVANTA_RSVG_CONVERT}" --width ${size} --height ${size} --output "${png}" "${icon_svg}"
+        DEPENDS "${icon_svg}"
+        COMMENT "Drawing the ${size} px icon"
+        VERBATIM)
+    list (APPEND generated_files "${png}")
+    install (FILES "${png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+
+install (FILES "${icon_svg}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
+         RENAME "${ORVANTA_APP_ID}.svg")
+
+# gzip -n leaves out the name and time stamp, so the same input always
+# makes the same package.
+function (orvanta_gzip_for_install source output destination)
+    add_custom_command (OUTPUT "${output}"
+        COMMAND "${ORVANTA_GZIP}" -9 -n -c "${source}" > "${output}"
+        DEPENDS "${source}"
+        VERBATIM)
+    set (generated_files ${generated_files} "${output}" PARENT_SCOPE)
+    install (FILES "${output}" DESTINATION "${destination}")
+endfunction()
+
+file (MAKE_DIRECTORY "${generated}/man" "${generated}/doc")
+foreach (page orvanta.1 orvanta-analyze.1)
+    orvanta_gzip_for_install ("${ORVANTA_PACKAGING_DIR}/man/${page}" "${generated}/man/${page}.gz"
+                              "${CMAKE_INSTALL_MANDIR}/man1")
+endforeach()
+
+set (doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
+orvanta_gzip_for_install ("${ORVANTA_PACKAGING_DIR}/changelog" "${generated}/doc/changelog.gz" "${doc_dir}")
+orvanta_gzip_for_install ("${ORVANTA_PACKAGING_DIR}/changelog.Debian" "${generated}/doc/changelog.Debian.gz" "${doc_dir}")
+install (FILES "${ORVANTA_PACKAGING_DIR}/copyright" DESTINATION "${doc_dir}")
+
+add_custom_target (OrvantaPackagingData ALL DEPENDS ${generated_files})
+
+install (FILES "${ORVANTA_PACKAGING_DIR}/${ORVANTA_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install (FILES "${ORVANTA_PACKAGING_DIR}/${ORVANTA_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+#==============================================================================
+set (CPACK_GENERATOR DEB)
+set (CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set (CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set (CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_PACKAGE_CONTACT}")
+set (CPACK_DEBIAN_PACKAGE_SECTION "sound")
+set (CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvanta.org")
+# The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the rest.
+set (CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Orvanta listens to one channel of live audio, finds the pitch with a YIN
+estimator and shows the nearest note, a curved -50..+50 cent gauge with an
+indicator ball, and the deviation in cents or the frequency in hertz. The
+reference A4 can be set from 410 to 480 Hz.
+.
+The package holds the standalone tuner for ALSA and JACK, the tuner as a
+VST3 and an LV2 plugin, and orvanta-analyze, which prints the tuner's
+readings for a recording.")
+
+# Depends from what the binaries link, as dpkg-shlibdeps finds it; the app
+# links libjack, so JACK's library comes in the way every Debian JACK
+# program gets it.
+set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set (CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+set (CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include (CPack)
