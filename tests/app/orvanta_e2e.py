@@ -1014,6 +1014,55 @@ def case_quit_signal(args, desktop, signal_number):
     expect("audioSetup" in settings and settings.get("shouldMuteInput") == "1", "the audio settings are saved")
 
 
+def process_cpu_seconds(pid):
+    """User and system CPU time of a process so far, from /proc/PID/stat."""
+    with open("/proc/%d/stat" % pid) as f:
+        # The command name may hold spaces; the fields after it are plain.
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(app, seconds):
+    """The app's share of one core over the next `seconds` of wall time, in per cent."""
+    cpu_before, wall_before = process_cpu_seconds(app.process.pid), time.monotonic()
+    time.sleep(seconds)
+    cpu_after, wall_after = process_cpu_seconds(app.process.pid), time.monotonic()
+    return 100.0 * (cpu_after - cpu_before) / (wall_after - wall_before)
+
+
+def case_cpu_idle_live(args, desktop):
+    """Logs the app's CPU share with nothing to hear and with a steady 440 Hz tone, 20 s each.
+
+    The figures are measured, not asserted: other work on the machine moves them.
+    What is checked is that each measurement saw the display in the state it names."""
+    desktop.start_jack()
+    desktop.write_settings({"audioSetup": jack_device_setup(), "shouldMuteInput": "0"})
+    with App(desktop, args.app) as app:
+        expect(not app.notice_shown(), "the input is live")
+
+        # Nothing heard since the start, so the hold has long run out.
+        time.sleep(2.0)
+        idle = cpu_share(app, 20.0)
+        shot = desktop.screenshot("cpu-idle")
+        expect_not_colour("the gauge centre after the idle measurement", probe(app, shot, BALL_AT_ZERO), TUNE_GREEN, 40)
+        log("measured: cpu idle %.2f %% of one core over 20 s (no pitch, hold faded)" % idle)
+
+        play_and_look(app, args.tone_client, 440.0, "cpu-live-start", BALL_AT_ZERO, TUNE_GREEN, 24)
+        live = cpu_share(app, 20.0)
+        shot = desktop.screenshot("cpu-live-end")
+        # On a loaded machine the reading may wander a few cents, which tints
+        # the ball towards amber; it is still there, in a colour of the tone.
+        ball = probe(app, shot, BALL_AT_ZERO)
+        nearest = min(colour_distance(ball, mix(TUNE_GREEN, TUNE_AMBER, p / 20.0)) for p in range(21))
+        expect(nearest <= 24, "the ball at the top of the gauge after the live measurement is %s, "
+               "between green and amber" % hex_colour(ball))
+        log("measured: cpu live %.2f %% of one core over 20 s (steady 440 Hz)" % live)
+
+        app.stop_tone()
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+
+
 CASES = {
     "first-start": case_first_start,
     "no-device": case_no_device,
@@ -1026,6 +1075,7 @@ CASES = {
     "settings-mutated": case_settings_mutated,
     "jack-gone": case_jack_gone,
     "settings-readonly": case_settings_readonly,
+    "cpu-idle-live": case_cpu_idle_live,
     "sigterm": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGTERM),
     "sigint": lambda args, desktop: case_quit_signal(args, desktop, signal.SIGINT),
 }
