@@ -2,6 +2,7 @@
 
 #include "EditorFonts.h"
 #include "EditorPalette.h"
+#include "WindowAlignedRepaint.h"
 
 #include "../analysis/QuillmarkAudioProcessor.h"
 #include "../analysis/ReferencePitch.h"
@@ -101,7 +102,7 @@ void QuillmarkAudioProcessorEditor::repaintChangedDisplay()
                                                     requestedFrame, frame);
 
     for (const auto& area : changed)
-        repaint (area);
+        repaintAlignedToWindow (*this, area);
 
     requestedFrame = frame;
 }
