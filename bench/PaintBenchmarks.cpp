@@ -1,32 +1,64 @@
-// One frame of the editor, painted with its children into an image of its
-// own size, the way a repaint of the window draws it.
+// Frames of the editor, painted into an image of its own size the way a
+// repaint of the window draws them: the whole editor with its children, the
+// same painted the direct way with nothing cached, and the areas that one
+// tick of a steady tone asks to have repainted.
 
 #include "../analysis/QuillmarkAudioProcessor.h"
 #include "../editor/QuillmarkAudioProcessorEditor.h"
+#include "../editor/TunerDisplayPainter.h"
+#include "editor/EditorStateProbe.h"
 #include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    /** Idle: nothing heard yet. Live: a steady tone, its note, gauge, ball
-        and readout on screen.
-    */
-    void paintFrame (benchmark::State& state, bool live)
-    {
-        constexpr double sampleRate = 48000.0;
+    constexpr double sampleRate = 48000.0;
 
+    enum class Frame { idle, live, liveDirect, liveTick };
+
+    void playTone (QuillmarkAudioProcessor& processor, int length)
+    {
+        // A slightly sharp A.
+        auto tone = Signals::sine (442.0, sampleRate, length, 0.5);
+        float* channel = tone.data();
+        juce::AudioBuffer<float> buffer (&channel, 1, (int) tone.size());
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    TunerDisplay::Frame frameOf (const QuillmarkAudioProcessorEditor& editor)
+    {
+        return { EditorStateProbe::displayReading (editor), EditorStateProbe::holdLevel (editor),
+                 EditorStateProbe::showHz (editor) };
+    }
+
+    /** The editor as it painted itself before anything was cached: the
+        display drawn afresh, then its children.
+    */
+    void paintDirect (juce::Graphics& g, QuillmarkAudioProcessorEditor& editor)
+    {
+        TunerDisplayPainter::paintDirect (g, TunerDisplay::Geometry::forSize (editor.getWidth(), editor.getHeight()),
+                                          frameOf (editor));
+
+        for (auto* child : editor.getChildren())
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (child->getBounds());
+            g.setOrigin (child->getPosition());
+            child->paintEntireComponent (g, false);
+        }
+    }
+
+    void paintFrame (benchmark::State& state, Frame kind)
+    {
         QuillmarkAudioProcessor processor;
         processor.prepareToPlay (sampleRate, 512);
 
-        if (live)
+        if (kind != Frame::idle)
         {
-            // A slightly sharp A, long enough for the smoothing to settle.
-            auto tone = Signals::sine (442.0, sampleRate, 16 * 1024, 0.5);
-            float* channel = tone.data();
-            juce::AudioBuffer<float> buffer (&channel, 1, (int) tone.size());
-            juce::MidiBuffer midi;
-            processor.processBlock (buffer, midi);
+            // Long enough for the smoothing to settle.
+            playTone (processor, 16 * 1024);
 
             if (! processor.getReading().hasPitch)
                 state.SkipWithError ("the tone was not analysed");
@@ -39,17 +71,56 @@ namespace
 
         juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
 
+        // What the next tick of the tone, one analysis later, asks to have repainted.
+        juce::RectangleList<int> tickArea (editor.getLocalBounds());
+
+        if (kind == Frame::liveTick)
+        {
+            const auto before = frameOf (editor);
+            playTone (processor, QuillmarkAudioProcessor::analysisHop);
+            editor.timerCallback();
+            tickArea.clear();
+
+            for (const auto& r : TunerDisplay::changedArea (TunerDisplay::Geometry::forSize (editor.getWidth(), editor.getHeight()),
+                                                            before, frameOf (editor)))
+                tickArea.add (r);
+
+            if (tickArea.isEmpty())
+                state.SkipWithError ("the tick changed nothing");
+        }
+
         for (auto _ : state)
         {
             juce::Graphics g (frame);
-            editor.paintEntireComponent (g, true);
+
+            if (kind == Frame::liveDirect)
+            {
+                paintDirect (g, editor);
+            }
+            else
+            {
+                g.reduceClipRegion (tickArea);
+                editor.paintEntireComponent (g, true);
+            }
+
             benchmark::ClobberMemory();
         }
 
         state.counters["width"] = editor.getWidth();
         state.counters["height"] = editor.getHeight();
+        state.counters["painted_pixels"] = [&tickArea]
+        {
+            double pixels = 0.0;
+
+            for (const auto& r : tickArea)
+                pixels += (double) r.getWidth() * r.getHeight();
+
+            return pixels;
+        }();
     }
 }
 
-BENCHMARK_CAPTURE (paintFrame, idle, false)->Name ("paint/idle")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (paintFrame, live, true)->Name ("paint/live")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintFrame, idle, Frame::idle)->Name ("paint/idle")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintFrame, live, Frame::live)->Name ("paint/live")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintFrame, liveDirect, Frame::liveDirect)->Name ("paint/live-uncached")->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintFrame, liveTick, Frame::liveTick)->Name ("paint/live-tick")->Unit (benchmark::kMicrosecond);

@@ -2,7 +2,7 @@
 
 #include "EditorFonts.h"
 #include "EditorPalette.h"
-#include "TunerDisplay.h"
+#include "WindowAlignedRepaint.h"
 
 #include "../analysis/QuillmarkAudioProcessor.h"
 #include "../analysis/ReferencePitch.h"
@@ -12,6 +12,9 @@ QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProc
 {
     setSize (editorWidth, editorHeight);
     setResizable (false, false);
+
+    // The display covers every pixel, so nothing behind it needs painting.
+    setOpaque (true);
 
     // No callback is installed yet, so showing the processor's value stores nothing back.
     referenceControl.setReference (tunerProcessor.referenceHz.load());
@@ -76,114 +79,35 @@ void QuillmarkAudioProcessorEditor::timerCallback()
         displayReading = snapshot;
     }
 
-    repaint();
+    repaintChangedDisplay();
 }
 
 void QuillmarkAudioProcessorEditor::toggleUnit()
 {
     showHz = ! showHz;
     unitButton.setButtonText (showHz ? "Hz" : "Ct");
-    repaint();
+    repaintChangedDisplay();
 }
 
 //==============================================================================
+TunerDisplay::Frame QuillmarkAudioProcessorEditor::currentFrame() const noexcept
+{
+    return { displayReading, holdLevel, showHz };
+}
+
+void QuillmarkAudioProcessorEditor::repaintChangedDisplay()
+{
+    const auto frame = currentFrame();
+    const auto changed = TunerDisplay::changedArea (TunerDisplay::Geometry::forSize (getWidth(), getHeight()),
+                                                    requestedFrame, frame);
+
+    for (const auto& area : changed)
+        repaintAlignedToWindow (*this, area);
+
+    requestedFrame = frame;
+}
+
 void QuillmarkAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    using namespace EditorPalette;
-    const auto geometry = TunerDisplay::Geometry::forSize (getWidth(), getHeight());
-
-    g.fillAll (backgroundColour);
-
-    // Panel and face.
-    const auto& panel = geometry.panelArea;
-    g.setGradientFill (juce::ColourGradient (panelTopColour, panel.getX(), panel.getY(),
-                                             panelBottomColour, panel.getX(), panel.getBottom(), false));
-    g.fillRoundedRectangle (panel, 14.0f);
-
-    g.setColour (panelEdgeColour);
-    g.drawRoundedRectangle (geometry.panelOutline, 14.0f, 1.0f);
-
-    g.setColour (faceColour);
-    g.fillRoundedRectangle (geometry.faceArea, 9.0f);
-
-    // Header: a dot in a cup, the title and the subtitle.
-    juce::Path cup;
-    cup.addCentredArc (40.0f, 37.0f, 8.0f, 8.0f, 0.0f,
-                       juce::MathConstants<float>::halfPi, 1.5f * juce::MathConstants<float>::pi, true);
-    g.setColour (logoColour);
-    g.strokePath (cup, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.fillEllipse (36.2f, 33.2f, 7.6f, 7.6f);
-
-    g.setColour (titleColour);
-    g.setFont (EditorFonts::bold (17.0f));
-    g.drawText ("ORVANTA", geometry.titleBox, juce::Justification::centredLeft, true);
-
-    g.setColour (mutedTextColour);
-    g.setFont (EditorFonts::bold (9.0f));
-    g.drawText ("CHROMATIC PITCH ANALYZER", geometry.subtitleBox, juce::Justification::centredRight, true);
-
-    // Bezel and screen.
-    g.setColour (bezelColour);
-    g.fillRoundedRectangle (geometry.bezel, 8.0f);
-
-    const auto& screen = geometry.screenArea;
-    g.setGradientFill (juce::ColourGradient (screenTopColour, screen.getX(), screen.getY(),
-                                             screenBottomColour, screen.getX(), screen.getBottom(), false));
-    g.fillRoundedRectangle (screen, 6.0f);
-
-    g.setColour (screenEdgeColour);
-    g.drawRoundedRectangle (screen, 6.0f, 1.0f);
-
-    // Everything that shows the reading stays inside the screen.
-    g.saveState();
-    g.reduceClipRegion (geometry.clip);
-
-    const auto cents = displayReading.cents;
-    const auto live = TunerDisplay::isReadingLive (displayReading, holdLevel);
-    const auto tuning = TunerDisplay::tuningColour (cents);
-    const auto glow = TunerDisplay::inTuneGlow (cents, live);
-
-    juce::Path gauge;
-    gauge.startNewSubPath (geometry.gaugeLeftX, geometry.gaugeEndY);
-    gauge.quadraticTo (geometry.centreX, geometry.gaugeControlY, geometry.gaugeRightX, geometry.gaugeEndY);
-
-    if (glow > 0.0f)
-    {
-        g.setColour (TunerDisplay::glowColour (glow, holdLevel));
-        g.strokePath (gauge, juce::PathStrokeType (7.0f));
-    }
-
-    g.setColour (idleLineColour.interpolatedWith (tuneGreen, holdLevel * glow));
-    g.strokePath (gauge, juce::PathStrokeType (1.7f));
-
-    g.setColour (mutedTextColour);
-    g.setFont (EditorFonts::regular (13.0f));
-    g.drawText ("-50", geometry.minusLabelBox, juce::Justification::centredRight, true);
-    g.drawText ("+50", geometry.plusLabelBox, juce::Justification::centredLeft, true);
-    g.setFont (EditorFonts::bold (11.0f));
-    g.drawText ("0", geometry.zeroLabelBox, juce::Justification::centred, true);
-
-    g.setColour (screenBottomColour);
-    g.fillEllipse (geometry.centreCircle);
-
-    g.setColour (ringColour.interpolatedWith (tuneGreen, glow * holdLevel));
-    g.drawEllipse (geometry.centreCircle, 1.3f);
-
-    const auto fadedTuning = tuning.withMultipliedAlpha (holdLevel);
-
-    if (live)
-    {
-        const auto centre = TunerDisplay::ballCentre (geometry, TunerDisplay::gaugePosition (cents));
-        const auto radius = TunerDisplay::Geometry::ballDiameter / 2.0f;
-        g.setColour (fadedTuning);
-        g.fillEllipse (centre.x - radius, centre.y - radius, TunerDisplay::Geometry::ballDiameter, TunerDisplay::Geometry::ballDiameter);
-    }
-
-    g.setColour (fadedTuning);
-    g.setFont (EditorFonts::bold (52.0f));
-    g.drawText (TunerDisplay::noteText (displayReading, holdLevel), geometry.noteBox, juce::Justification::centredRight, true);
-    g.setFont (EditorFonts::bold (17.0f));
-    g.drawText (TunerDisplay::readoutText (displayReading, holdLevel, showHz), geometry.readoutBox, juce::Justification::centredLeft, true);
-
-    g.restoreState();
+    displayPainter.paint (g, TunerDisplay::Geometry::forSize (getWidth(), getHeight()), currentFrame());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReferenceDragControl.h"
+#include "TunerDisplayPainter.h"
 
 #include "../analysis/PitchReading.h"
 
@@ -31,7 +32,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** One tick: takes the processor's reading under the hold rule and repaints. */
+    /** One tick: takes the processor's reading under the hold rule and
+        repaints what changed on the display; a tick that changes nothing
+        that is drawn asks for no repaint at all.
+    */
     void timerCallback() override;
 
     /** The editor's fixed size. */
@@ -46,6 +50,12 @@ private:
     friend struct EditorStateProbe;
 
     void toggleUnit();
+    TunerDisplay::Frame currentFrame() const noexcept;
+
+    /** Asks for a repaint of the parts of the display that differ from the
+        frame last asked for.
+    */
+    void repaintChangedDisplay();
 
     QuillmarkAudioProcessor& tunerProcessor;
     PitchReading displayReading;
@@ -54,6 +64,9 @@ private:
     juce::Label referenceLabel { juce::String(), juce::String() };
     juce::TextButton unitButton { "Ct" };
     bool showHz = false;
+
+    TunerDisplay::Frame requestedFrame;
+    TunerDisplayPainter displayPainter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillmarkAudioProcessorEditor)
 };

@@ -2,6 +2,7 @@
 
 #include "EditorFonts.h"
 #include "EditorPalette.h"
+#include "WindowAlignedRepaint.h"
 
 #include "../analysis/ReferencePitch.h"
 
@@ -23,7 +24,7 @@ ReferenceDragControl::~ReferenceDragControl() = default;
 void ReferenceDragControl::setReference (float newHz)
 {
     valueHz = ReferencePitch::constrain (newHz);
-    repaint();
+    repaintAlignedToWindow (*this, getLocalBounds());
 }
 
 void ReferenceDragControl::notifyChange()
@@ -38,7 +39,7 @@ void ReferenceDragControl::mouseDown (const juce::MouseEvent& e)
     dragging = true;
     dragStartY = e.position.y;
     dragStartValueHz = valueHz;
-    repaint();
+    repaintAlignedToWindow (*this, getLocalBounds());
 }
 
 void ReferenceDragControl::mouseDrag (const juce::MouseEvent& e)
@@ -52,7 +53,7 @@ void ReferenceDragControl::mouseDrag (const juce::MouseEvent& e)
 void ReferenceDragControl::mouseUp (const juce::MouseEvent&)
 {
     dragging = false;
-    repaint();
+    repaintAlignedToWindow (*this, getLocalBounds());
 }
 
 void ReferenceDragControl::mouseDoubleClick (const juce::MouseEvent&)

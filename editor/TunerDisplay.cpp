@@ -21,6 +21,7 @@ namespace TunerDisplay
         const auto w = (float) width;
         const auto h = (float) height;
 
+        g.bounds = { 0.0f, 0.0f, w, h };
         g.panelArea = { 7.0f, 7.0f, juce::jmax (w - 14.0f, 0.0f), juce::jmax (h - 14.0f, 0.0f) };
         const auto pw = g.panelArea.getWidth();
         const auto ph = g.panelArea.getHeight();
@@ -54,7 +55,32 @@ namespace TunerDisplay
         g.noteBox = { trunc (g.centreX) - 112.0f, textTop, 88.0f, 58.0f };
         g.readoutBox = { trunc (g.centreX) - 10.0f, textTop + 16.0f, 112.0f, 30.0f };
 
+        // A quadratic curve lies inside the triangle of its end and control
+        // points, but the apex is only halfway to the control point; the
+        // glow's full thickness on every side also covers its butt ends.
+        const auto apexY = (g.gaugeEndY + g.gaugeControlY) / 2.0f;
+        const auto curve = juce::Rectangle<float>::leftTopRightBottom (g.gaugeLeftX, apexY, g.gaugeRightX, g.gaugeEndY);
+        g.litGaugeArea = curve.expanded (glowThickness)
+                             .getUnion (g.centreCircle.expanded (ringThickness + 1.0f))
+                             .getSmallestIntegerContainer()
+                             .getIntersection (g.clip);
+
+        // Glyph outlines and their antialiasing may reach a little past the
+        // advance widths and the font's height that the texts are laid out by.
+        constexpr float glyphOverhang = 6.0f;
+        g.readingTextArea = g.noteBox.getUnion (g.readoutBox).expanded (glyphOverhang)
+                                .getSmallestIntegerContainer()
+                                .getIntersection (g.clip);
+
         return g;
+    }
+
+    juce::Rectangle<int> Geometry::ballArea (juce::Point<float> centre) const noexcept
+    {
+        // One pixel more than the circle for its antialiased edge.
+        const auto radius = ballDiameter / 2.0f + 1.0f;
+        return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius)
+                   .getSmallestIntegerContainer();
     }
 
     //==============================================================================
@@ -99,6 +125,68 @@ namespace TunerDisplay
 
         return { g.gaugeLeftX + t * (g.gaugeRightX - g.gaugeLeftX),
                  u * u * g.gaugeEndY + 2.0f * u * t * g.gaugeControlY + t * t * g.gaugeEndY };
+    }
+
+    //==============================================================================
+    bool Frame::drawsSameAs (const Frame& other) const noexcept
+    {
+        const auto live = isReadingLive (reading, holdLevel);
+
+        if (live != isReadingLive (other.reading, other.holdLevel))
+            return false;
+
+        if (! live)
+            return true;
+
+        return reading.frequencyHz == other.reading.frequencyHz
+            && reading.cents == other.reading.cents
+            && reading.noteNumber == other.reading.noteNumber
+            && holdLevel == other.holdLevel
+            && showHz == other.showHz;
+    }
+
+    void Area::add (juce::Rectangle<int> r, juce::Rectangle<int> clip) noexcept
+    {
+        r = r.getIntersection (clip);
+
+        if (r.isEmpty())
+            return;
+
+        for (size_t i = 0; i < count; ++i)
+            if (parts[i].contains (r))
+                return;
+
+        jassert (count < parts.size());
+
+        if (count < parts.size())
+            parts[count++] = r;
+    }
+
+    Area changedArea (const Geometry& geometry, const Frame& before, const Frame& after) noexcept
+    {
+        Area area;
+
+        if (before.drawsSameAs (after))
+            return area;
+
+        // Whatever differs between the two frames is something that one of
+        // them draws over the idle picture, inside the screen.
+        for (const auto* frame : { &before, &after })
+        {
+            if (! isReadingLive (frame->reading, frame->holdLevel))
+                continue;
+
+            const auto cents = frame->reading.cents;
+            area.add (geometry.ballArea (ballCentre (geometry, gaugePosition (cents))), geometry.clip);
+
+            if (inTuneGlow (cents, true) > 0.0f)
+                area.add (geometry.litGaugeArea, geometry.clip);
+
+            if (frame->reading.noteNumber >= 0)
+                area.add (geometry.readingTextArea, geometry.clip);
+        }
+
+        return area;
     }
 
     //==============================================================================

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 /** What the tuner display shows for a reading, apart from the drawing: the
     geometry at a given editor size, the tuning colour, the in-tune glow, where
     the ball sits and the two texts. The editor's paint draws with these.
@@ -13,6 +15,7 @@ namespace TunerDisplay
     /** Every rectangle and coordinate of the display, in editor pixels. */
     struct Geometry
     {
+        juce::Rectangle<float> bounds;
         juce::Rectangle<float> panelArea, panelOutline, faceArea;
         juce::Rectangle<float> titleBox, subtitleBox;
         juce::Rectangle<float> screenArea, bezel;
@@ -26,6 +29,24 @@ namespace TunerDisplay
         juce::Rectangle<float> noteBox, readoutBox;
 
         static constexpr float ballDiameter = 34.0f;
+        static constexpr float glowThickness = 7.0f;
+        static constexpr float lineThickness = 1.7f;
+        static constexpr float ringThickness = 1.3f;
+
+        /** Where the glow, the lit gauge line and the lit ring can touch a
+            pixel: the curve's bounds widened by the glow on every side, and
+            the ring's circle with its line, inside the clip.
+        */
+        juce::Rectangle<int> litGaugeArea;
+
+        /** Where the note name and the readout can touch a pixel: their boxes
+            with room for glyphs that reach past their advance widths, inside
+            the clip.
+        */
+        juce::Rectangle<int> readingTextArea;
+
+        /** The pixels a ball centred on this point can touch. */
+        juce::Rectangle<int> ballArea (juce::Point<float> centre) const noexcept;
 
         /** The geometry for an editor of the given size. */
         static Geometry forSize (int width, int height);
@@ -37,6 +58,45 @@ namespace TunerDisplay
 
     /** Cents off at which the in-tune glow, the lit line and the lit ring end. */
     constexpr float glowEndCents = 10.0f;
+
+    /** Everything a frame of the display is drawn from. */
+    struct Frame
+    {
+        PitchReading reading;
+        float holdLevel = 0.0f;
+        bool showHz = false;
+
+        /** True when both frames draw the same pixels: equal in every field
+            that is drawn, or both without a live reading, which draws nothing
+            of the reading at all.
+        */
+        bool drawsSameAs (const Frame& other) const noexcept;
+    };
+
+    /** A few rectangles of the display, held without allocating, since the
+        timer asks for one on every tick.
+    */
+    class Area
+    {
+    public:
+        /** Adds the part of a rectangle inside a clip, unless it adds nothing. */
+        void add (juce::Rectangle<int>, juce::Rectangle<int> clip) noexcept;
+
+        bool isEmpty() const noexcept                           { return count == 0; }
+        const juce::Rectangle<int>* begin() const noexcept      { return parts.data(); }
+        const juce::Rectangle<int>* end() const noexcept        { return parts.data() + count; }
+
+    private:
+        // The ball, the lit gauge and the texts, of two frames.
+        std::array<juce::Rectangle<int>, 6> parts;
+        size_t count = 0;
+    };
+
+    /** The parts of the display whose pixels may differ between two frames.
+        Everything outside them is drawn alike in both, so a repaint of these
+        areas alone turns a picture of one frame into a picture of the other.
+    */
+    Area changedArea (const Geometry&, const Frame& before, const Frame& after) noexcept;
 
     /** True when the reading has a pitch and the hold has not run out. */
     bool isReadingLive (const PitchReading&, float holdLevel) noexcept;
