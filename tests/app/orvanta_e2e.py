@@ -527,7 +527,158 @@ def case_sigint(args, session):
     case_quit_signal(args, session, signal.SIGINT)
 
 
-#=======================================================================
+#==============================================================================
+# Started from a terminal: the command line, no display, no JACK server, and a
+# saved set-up that names no device.
+
+def run_to_exit(args, arguments, env, timeout=20):
+    """Runs the app with arguments in env to its end; returns (status, stdout, stderr). A run that
+    outlasts timeout is ended and fails: these starts must end by themselves, at once."""
+    process = processes.start([args.app] + arguments, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    started = time.monotonic()
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        processes.stop(process)
+        raise Failure("orvanta %s was still running after %d s" % (" ".join(arguments), timeout))
+    log("measured: orvanta %s ended after %.2f s" % (" ".join(arguments), time.monotonic() - started))
+    return process.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+
+
+def env_without_display(session, display=None):
+    env = session.env()
+    env.pop("DISPLAY", None)
+    if display is not None:
+        env["DISPLAY"] = display
+    return env
+
+
+COMMAND_LINES = [
+    # arguments, exit status, what stdout must hold, whether stderr holds one line
+    (["--help"], 0, ["Usage: orvanta", "--help", "--version", ".config/Orvanta/Orvanta.settings"], False),
+    (["-h"], 0, ["Usage: orvanta"], False),
+    (["--version"], 0, ["Orvanta 1.0.0", "GPL-3.0-or-later"], False),
+    (["--help", "--version"], 0, ["Usage: orvanta"], False),
+    (["--frobnicate"], 2, [], True),
+    (["take.wav"], 2, [], True),
+    (["-"], 2, [], True),
+]
+
+
+def case_command_line(args, session):
+    """--help and --version print and exit 0 without a display; anything else is refused with status 2."""
+    for arguments, status, wanted, complains in COMMAND_LINES:
+        for label, env in (("no DISPLAY", env_without_display(session)), ("display", session.env())):
+            code, out, err = run_to_exit(args, arguments, env)
+            what = "orvanta %s (%s)" % (" ".join(arguments), label)
+            expect(code == status, "%s exits with status %d (%d)" % (what, status, code))
+            for text in wanted:
+                expect(text in out, "%s prints %r" % (what, text))
+            if complains:
+                lines = err.splitlines()
+                expect(out == "" and len(lines) == 1 and arguments[0] in lines[0],
+                       "%s prints one line naming the argument on stderr: %r" % (what, err))
+            else:
+                expect(err == "", "%s prints nothing on stderr (%r)" % (what, err))
+    expect(not os.path.exists(settings_folder(session.home)), "none of these starts made a settings folder")
+
+
+def unused_display_number():
+    """A display number that no X server on this machine holds: neither its lock file nor its socket exists."""
+    for number in range(4700, 4800):
+        if not os.path.exists("/tmp/.X%d-lock" % number) and not os.path.exists("/tmp/.X11-unix/X%d" % number):
+            return number
+    raise Failure("no unused display number between 4700 and 4800")
+
+
+def case_no_display(args, session):
+    """Without a display to open a window on, the app says so in one line naming DISPLAY and exits 1 at once."""
+    unused = ":%d" % unused_display_number()
+    for label, env in (("DISPLAY unset", env_without_display(session)),
+                       ("DISPLAY empty", env_without_display(session, "")),
+                       ("DISPLAY naming no server (%s)" % unused, env_without_display(session, unused))):
+        code, out, err = run_to_exit(args, [], env)
+        lines = err.splitlines()
+        expect(code == 1, "%s: exit status 1 (%d)" % (label, code))
+        expect(out == "" and len(lines) == 1 and "DISPLAY" in lines[0],
+               "%s: one line on stderr that names DISPLAY: %r" % (label, err))
+    expect(not os.path.exists(settings_folder(session.home)), "no settings folder is made without a display")
+
+
+# Words in what libjack writes when it finds no server; none of it may reach the terminal.
+LIBJACK_WORDS = ["jack", "server", "shm", "socket"]
+
+
+def expect_quiet(session, what):
+    path = [p for p in session.logs if p.endswith("-app.log")][-1]
+    with open(path, errors="replace") as f:
+        text = f.read()
+    noisy = [line for line in text.splitlines() if any(word in line.lower() for word in LIBJACK_WORDS)]
+    expect(not noisy, "%s: nothing from libjack on the terminal (%r)" % (what, noisy))
+    log("the app printed %d bytes in all%s" % (len(text), (": %r" % text[-400:]) if text else ""))
+
+
+def look_at_audio_settings(app, label):
+    """Options > Audio Settings... (which scans the device types again), a screenshot, then Escape."""
+    app.choose_option(0)
+    dialog = app.find_dialog()
+    app.settled_geometry(dialog)
+    app.session.screenshot(label)
+    app.close_dialog(dialog)
+
+
+def saved_setup(session):
+    setup = read_settings(session).get("audioSetup")
+    return setup, (setup.attrib if isinstance(setup, ElementTree.Element) else repr(setup))
+
+
+def case_quiet_without_jack(args, session):
+    """No JACK server: nothing from libjack reaches the terminal, and the app goes on with ALSA."""
+    with start_app(args, session) as app:
+        look_at_audio_settings(app, "settings-without-jack")
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+    expect_quiet(session, "a start without a JACK server")
+    setup, shown = saved_setup(session)
+    expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "ALSA",
+           "the device type saved is ALSA (%s)" % shown)
+
+
+def wait_for_jack_ports(session, what):
+    wait_until("Orvanta's ports on the JACK server (%s)" % what, lambda: "Orvanta:in_1" in session.jack_ports(), 15, 0.1)
+    log("ok: the app opened JACK: %s" % what)
+
+
+def case_empty_setup(args, session):
+    """A start without any device and a look at "Audio Settings..." saves a set-up that names no device;
+    with a JACK server running, the next start still opens JACK."""
+    with start_app(args, session) as app:
+        look_at_audio_settings(app, "settings-without-device")
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+    setup, shown = saved_setup(session)
+    expect(isinstance(setup, ElementTree.Element) and not setup.get("audioInputDeviceName")
+           and not setup.get("audioOutputDeviceName"), "the saved set-up names no device (%s)" % shown)
+
+    session.start_jack()
+    with start_app(args, session) as app:
+        wait_for_jack_ports(session, "after a start that saved no device")
+        app.click_close_button()
+        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+    # The wrapper saves an empty value for a default device it was not told to keep.
+    setup, shown = saved_setup(session)
+    expect(not isinstance(setup, ElementTree.Element) or setup.get("deviceType") == "JACK",
+           "the set-up saved now is the default device's or JACK's (%s)" % shown)
+
+    # The same set-up written by hand, with the JACK server still up.
+    write_settings(session, {"audioSetup": ElementTree.Element(
+        "DEVICESETUP", deviceType="ALSA", audioOutputDeviceName="", audioInputDeviceName="")})
+    with start_app(args, session) as app:
+        wait_for_jack_ports(session, "with a written set-up that names no device")
+        app.click_close_button()
+        app.wait_for_exit()
+    expect_quiet(session, "a start with a JACK server")
+
 
 def process_cpu_seconds(pid):
     """User and system CPU time of a process so far, from /proc/PID/stat."""
