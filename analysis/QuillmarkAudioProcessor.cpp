@@ -15,7 +15,7 @@ QuillmarkAudioProcessor::QuillmarkAudioProcessor()
 QuillmarkAudioProcessor::~QuillmarkAudioProcessor() = default;
 
 //==============================================================================
-const juce::String QuillmarkAudioProcessor::getName() const    { return "Orvanta"; }
+const juce::String QuillmarkAudioProcessor::getName() const { return "Orvanta"; }
 
 void QuillmarkAudioProcessor::prepareToPlay (double sampleRate, int)
 {
@@ -98,20 +98,20 @@ PitchReading QuillmarkAudioProcessor::getReading() const
 }
 
 //==============================================================================
-double QuillmarkAudioProcessor::getTailLengthSeconds() const   { return 0.0; }
-bool QuillmarkAudioProcessor::acceptsMidi() const              { return false; }
-bool QuillmarkAudioProcessor::producesMidi() const             { return false; }
+double QuillmarkAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QuillmarkAudioProcessor::acceptsMidi() const { return false; }
+bool QuillmarkAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillmarkAudioProcessor::createEditor()
 {
     return new QuillmarkAudioProcessorEditor (*this);
 }
 
-bool QuillmarkAudioProcessor::hasEditor() const                { return true; }
+bool QuillmarkAudioProcessor::hasEditor() const { return true; }
 
-int QuillmarkAudioProcessor::getNumPrograms()                  { return 1; }
-int QuillmarkAudioProcessor::getCurrentProgram()               { return 0; }
-void QuillmarkAudioProcessor::setCurrentProgram (int)          {}
+int QuillmarkAudioProcessor::getNumPrograms() { return 1; }
+int QuillmarkAudioProcessor::getCurrentProgram() { return 0; }
+void QuillmarkAudioProcessor::setCurrentProgram (int) {}
 const juce::String QuillmarkAudioProcessor::getProgramName (int) { return {}; }
 void QuillmarkAudioProcessor::changeProgramName (int, const juce::String&) {}
 

@@ -16,7 +16,7 @@
     Everything it needs lives inside the object, so the audio thread never
     allocates, locks or waits.
 */
-class QuillmarkAudioProcessor  : public juce::AudioProcessor
+class QuillmarkAudioProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int captureLength = YinPitchEstimator::windowLength;
@@ -63,7 +63,7 @@ private:
     float estimatePitch() noexcept;
 
     std::array<float, captureLength> captureRing {};
-    int captureWriteIndex = 0;      // slot of the next sample, and so of the oldest
+    int captureWriteIndex = 0; // slot of the next sample, and so of the oldest
     int samplesSinceAnalysis = 0;
     double currentSampleRate = 44100.0;
 
@@ -80,7 +80,7 @@ public:
 private:
     std::atomic<int> noteNumber { -1 };
     std::atomic<bool> hasPitch { false };
-    float smoothedNote = -1.0f;     // fractional MIDI note; below 0 means no history
+    float smoothedNote = -1.0f; // fractional MIDI note; below 0 means no history
 
     YinPitchEstimator estimator;
 

@@ -7,10 +7,10 @@
 // arrays. GCC cannot prove that they never overlap, needs more run-time
 // checks than it allows itself, and leaves the loops scalar unless told that
 // the iterations are independent. Other compilers simply go without the hint.
-#if defined (__GNUC__) && ! defined (__clang__)
- #define ORVANTA_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
+#if defined(__GNUC__) && ! defined(__clang__)
+#define ORVANTA_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
 #else
- #define ORVANTA_INDEPENDENT_ITERATIONS
+#define ORVANTA_INDEPENDENT_ITERATIONS
 #endif
 
 namespace
@@ -89,9 +89,9 @@ void RealFft::gatherFirstStages (const double* sourceRe, const double* sourceIm,
         const int base = bitReversed[(size_t) start];
         const auto at = [=] (int offset) { return (size_t) (base + offset) * (size_t) stride; };
 
-        const double x0r = sourceRe[at (0)],     x0i = sourceIm[at (0)];
+        const double x0r = sourceRe[at (0)], x0i = sourceIm[at (0)];
         const double x1r = sourceRe[at (2 * q)], x1i = sourceIm[at (2 * q)];
-        const double x2r = sourceRe[at (q)],     x2i = sourceIm[at (q)];
+        const double x2r = sourceRe[at (q)], x2i = sourceIm[at (q)];
         const double x3r = sourceRe[at (3 * q)], x3i = sourceIm[at (3 * q)];
 
         const double r0 = x0r + x1r, i0 = x0i + x1i;
@@ -101,10 +101,14 @@ void RealFft::gatherFirstStages (const double* sourceRe, const double* sourceIm,
 
         double* r = re + start;
         double* i = im + start;
-        r[0] = r0 + r2;  i[0] = i0 + i2;
-        r[2] = r0 - r2;  i[2] = i0 - i2;
-        r[1] = r1 + i3;  i[1] = i1 - r3;   // (r3, i3) times -i is (i3, -r3)
-        r[3] = r1 - i3;  i[3] = i1 + r3;
+        r[0] = r0 + r2;
+        i[0] = i0 + i2;
+        r[2] = r0 - r2;
+        i[2] = i0 - i2;
+        r[1] = r1 + i3;
+        i[1] = i1 - r3; // (r3, i3) times -i is (i3, -r3)
+        r[3] = r1 - i3;
+        i[3] = i1 + r3;
     }
 }
 
@@ -126,10 +130,14 @@ void RealFft::laterStages (double* re, double* im) const noexcept
 
         for (int start = 0; start < half; start += 4 * h)
         {
-            double* ar = re + start;       double* ai = im + start;
-            double* br = ar + h;           double* bi = ai + h;
-            double* cr = br + h;           double* ci = bi + h;
-            double* dr = cr + h;           double* di = ci + h;
+            double* ar = re + start;
+            double* ai = im + start;
+            double* br = ar + h;
+            double* bi = ai + h;
+            double* cr = br + h;
+            double* ci = bi + h;
+            double* dr = cr + h;
+            double* di = ci + h;
 
             ORVANTA_INDEPENDENT_ITERATIONS
             for (int j = 0; j < h; ++j)
@@ -154,10 +162,14 @@ void RealFft::laterStages (double* re, double* im) const noexcept
                 const double dtr = w2r[j] * d1r - w2i[j] * d1i;
                 const double dti = w2r[j] * d1i + w2i[j] * d1r;
 
-                ar[j] = a1r + cwr;  ai[j] = a1i + cwi;
-                cr[j] = a1r - cwr;  ci[j] = a1i - cwi;
-                br[j] = b1r + dti;  bi[j] = b1i - dtr;
-                dr[j] = b1r - dti;  di[j] = b1i + dtr;
+                ar[j] = a1r + cwr;
+                ai[j] = a1i + cwi;
+                cr[j] = a1r - cwr;
+                ci[j] = a1i - cwi;
+                br[j] = b1r + dti;
+                bi[j] = b1i - dtr;
+                dr[j] = b1r - dti;
+                di[j] = b1i + dtr;
             }
         }
     }

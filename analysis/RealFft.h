@@ -22,10 +22,10 @@ public:
     explicit RealFft (int size);
 
     /** The number of real samples per transform. */
-    int getSize() const noexcept                { return size; }
+    int getSize() const noexcept { return size; }
 
     /** The number of complex bins in a spectrum: size / 2 + 1. */
-    int getNumBins() const noexcept             { return half + 1; }
+    int getNumBins() const noexcept { return half + 1; }
 
     /** The spectrum X[k] = sum of x[n] e^(-2 pi i k n / size), for k from 0 to
         size / 2, as separate real and imaginary parts.

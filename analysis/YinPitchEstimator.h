@@ -53,7 +53,7 @@ public:
         /** False for sample rates so low or so high (or not finite) that no
             period fits between the two ends.
         */
-        bool isValid() const noexcept   { return minTau >= 2 && minTau <= maxTau; }
+        bool isValid() const noexcept { return minTau >= 2 && minTau <= maxTau; }
     };
 
     /** minTau = max (2, rate / 1300) and maxTau = min (rate / 55, 2048), both

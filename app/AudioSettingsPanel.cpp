@@ -7,9 +7,9 @@ AudioSettingsPanel::AudioSettingsPanel (juce::StandalonePluginHolder& h, int max
       deviceSelector (h.deviceManager,
                       0, maxInputChannels,
                       0, maxOutputChannels,
-                      false,    // no MIDI inputs: the tuner takes none
-                      false,    // no MIDI output
-                      false,    // single channels: the tuner listens to one
+                      false, // no MIDI inputs: the tuner takes none
+                      false, // no MIDI output
+                      false, // single channels: the tuner listens to one
                       false)
 {
     setOpaque (true);
@@ -39,8 +39,7 @@ void AudioSettingsPanel::showDialog (juce::StandalonePluginHolder& holder)
     if (processor == nullptr)
         return;
 
-    const auto channelsOf = [processor] (bool isInput)
-    {
+    const auto channelsOf = [processor] (bool isInput) {
         if (auto* bus = processor->getBus (isInput, 0))
             return juce::jmax (0, bus->getDefaultLayout().size());
 
@@ -59,11 +58,11 @@ void AudioSettingsPanel::showDialog (juce::StandalonePluginHolder& holder)
     auto panel = std::make_unique<AudioSettingsPanel> (holder, channelsOf (true), channelsOf (false));
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle                  = dialogTitle;
-    options.dialogBackgroundColour       = panel->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.dialogTitle = dialogTitle;
+    options.dialogBackgroundColour = panel->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar            = true;
-    options.resizable                    = false;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
     options.content.setOwned (panel.release());
     options.launchAsync();
 }

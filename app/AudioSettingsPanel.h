@@ -11,7 +11,7 @@
     The toggle is bound to the holder's mute value, so a click takes effect at
     once and the choice is stored by the holder at shutdown.
 */
-class AudioSettingsPanel  : public juce::Component
+class AudioSettingsPanel : public juce::Component
 {
 public:
     AudioSettingsPanel (juce::StandalonePluginHolder&, int maxInputChannels, int maxOutputChannels);

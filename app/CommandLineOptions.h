@@ -11,16 +11,16 @@ namespace CommandLineOptions
 {
     enum class Action
     {
-        runTuner,       ///< no arguments: open the window
+        runTuner, ///< no arguments: open the window
         printHelp,
         printVersion,
-        refuse          ///< anything else: a one-line complaint and exit status 2
+        refuse ///< anything else: a one-line complaint and exit status 2
     };
 
     struct Outcome
     {
         Action action;
-        juce::String argument;     ///< the argument refused, for the message
+        juce::String argument; ///< the argument refused, for the message
     };
 
     Outcome parse (const juce::StringArray& arguments);

@@ -25,8 +25,7 @@ InputMutedNotice::InputMutedNotice()
     settingsButton.setColour (juce::TextButton::buttonColourId, EditorPalette::panelTopColour);
     settingsButton.setColour (juce::TextButton::textColourOffId, textColour);
     settingsButton.setColour (juce::ComboBox::outlineColourId, accentColour.withAlpha (0.6f));
-    settingsButton.onClick = [this]
-    {
+    settingsButton.onClick = [this] {
         if (onSettingsClicked != nullptr)
             onSettingsClicked();
     };

@@ -8,7 +8,7 @@
 /** The strip shown above the tuner while the audio input is muted: it says
     why nothing is being heard and offers a way to the audio settings.
 */
-class InputMutedNotice  : public juce::Component
+class InputMutedNotice : public juce::Component
 {
 public:
     /** The strip's height in pixels; its width follows the editor's. */

@@ -10,8 +10,10 @@
 namespace
 {
     int wakeUpPipe[2] = { -1, -1 };
-    struct sigaction previousTermAction {};
-    struct sigaction previousIntAction {};
+    struct sigaction previousTermAction
+    {};
+    struct sigaction previousIntAction
+    {};
 
     extern "C" void writeWakeUpByte (int)
     {
@@ -52,14 +54,15 @@ namespace
 QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback)
     : onQuitRequested (std::move (callback))
 {
-    jassert (wakeUpPipe[0] < 0);   // one watcher at a time
+    jassert (wakeUpPipe[0] < 0); // one watcher at a time
 
     if (wakeUpPipe[0] >= 0 || ! makePipe())
         return;
 
     juce::LinuxEventLoop::registerFdCallback (wakeUpPipe[0], [this] (int) { drainAndNotify(); });
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = writeWakeUpByte;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -20,7 +20,7 @@ public:
     ~QuitSignalWatcher();
 
     /** True while the signal handlers are installed. */
-    bool isWatching() const noexcept    { return watching; }
+    bool isWatching() const noexcept { return watching; }
 
 private:
     void drainAndNotify();

@@ -5,7 +5,7 @@
 #include "TunerSettings.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include "JackMessages.h"
+#include "JackMessages.h"
 #endif
 
 #include <cstdio>
@@ -14,9 +14,9 @@ TunerApplication::TunerApplication() = default;
 
 TunerApplication::~TunerApplication() = default;
 
-const juce::String TunerApplication::getApplicationName()     { return JucePlugin_Name; }
-const juce::String TunerApplication::getApplicationVersion()  { return JucePlugin_VersionString; }
-bool TunerApplication::moreThanOneInstanceAllowed()           { return true; }
+const juce::String TunerApplication::getApplicationName() { return JucePlugin_Name; }
+const juce::String TunerApplication::getApplicationVersion() { return JucePlugin_VersionString; }
+bool TunerApplication::moreThanOneInstanceAllowed() { return true; }
 void TunerApplication::anotherInstanceStarted (const juce::String&) {}
 
 void TunerApplication::initialise (const juce::String&)
@@ -31,9 +31,9 @@ void TunerApplication::initialise (const juce::String&)
         return;
     }
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     JackMessages::silenceLibraryMessages();
-   #endif
+#endif
 
     // Watching from the start: a request that arrives while the window is
     // being built is handled once the event loop runs, with the window there.
@@ -56,10 +56,10 @@ bool TunerApplication::answerCommandLine()
 
     switch (outcome.action)
     {
-        case Action::runTuner:      return true;
-        case Action::printHelp:     finishEarly (CommandLineOptions::helpText(), stdout, CommandLineOptions::exitSuccess); break;
-        case Action::printVersion:  finishEarly (CommandLineOptions::versionText(), stdout, CommandLineOptions::exitSuccess); break;
-        case Action::refuse:        finishEarly (CommandLineOptions::refusalText (outcome.argument), stderr, CommandLineOptions::exitBadArguments); break;
+        case Action::runTuner: return true;
+        case Action::printHelp: finishEarly (CommandLineOptions::helpText(), stdout, CommandLineOptions::exitSuccess); break;
+        case Action::printVersion: finishEarly (CommandLineOptions::versionText(), stdout, CommandLineOptions::exitSuccess); break;
+        case Action::refuse: finishEarly (CommandLineOptions::refusalText (outcome.argument), stderr, CommandLineOptions::exitBadArguments); break;
     }
 
     return false;
@@ -93,8 +93,7 @@ void TunerApplication::systemRequestedQuit()
     // that the modal loop has unwound before the application quits.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay (100, []
-        {
+        juce::Timer::callAfterDelay (100, [] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
         });
@@ -109,4 +108,4 @@ void TunerApplication::systemRequestedQuit()
 // The plugin client's standalone entry point asks for this when the project
 // provides its own application class.
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication()   { return new TunerApplication(); }
+juce::JUCEApplicationBase* juce_CreateApplication() { return new TunerApplication(); }

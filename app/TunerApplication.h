@@ -10,7 +10,7 @@
     saves the tuner's state when the user or the system asks it to quit.
     More than one instance may run at a time; each is independent.
 */
-class TunerApplication  : public juce::JUCEApplication
+class TunerApplication : public juce::JUCEApplication
 {
 public:
     TunerApplication();

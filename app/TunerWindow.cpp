@@ -3,7 +3,7 @@
 #include "AudioSettingsPanel.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <OrvantaAppResources.h>
+#include <OrvantaAppResources.h>
 #endif
 
 namespace
@@ -20,11 +20,9 @@ TunerWindow::TunerWindow (const juce::String& title, juce::PropertySet& settings
 
     Component::addAndMakeVisible (optionsButton);
     optionsButton.setTriggeredOnMouseDown (true);
-    optionsButton.onClick = [this]
-    {
+    optionsButton.onClick = [this] {
         createOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (optionsButton),
-                                           [safeThis = juce::Component::SafePointer<TunerWindow> (this)] (int result)
-                                           {
+                                           [safeThis = juce::Component::SafePointer<TunerWindow> (this)] (int result) {
                                                if (safeThis != nullptr)
                                                    safeThis->handleMenuResult (result);
                                            });
@@ -68,9 +66,9 @@ void TunerWindow::handleMenuResult (int itemId)
 {
     switch (itemId)
     {
-        case audioSettingsItem:   AudioSettingsPanel::showDialog (*pluginHolder); break;
-        case resetToDefaultItem:  resetToDefaultState(); break;
-        default:                  break;
+        case audioSettingsItem: AudioSettingsPanel::showDialog (*pluginHolder); break;
+        case resetToDefaultItem: resetToDefaultState(); break;
+        default: break;
     }
 }
 
@@ -108,13 +106,13 @@ void TunerWindow::showContent()
 
 void TunerWindow::showIconInTaskbar()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // Given to the peer only: DocumentWindow::setIcon would also draw it in the
     // title bar, beside the title.
     if (auto* peer = getPeer())
         peer->setIcon (juce::ImageCache::getFromMemory (OrvantaAppResources::OrvantaIcon_png,
                                                         OrvantaAppResources::OrvantaIcon_pngSize));
-   #endif
+#endif
     // Elsewhere the window keeps the icons its class took from the
     // executable's resources, drawn for each size; one image scaled by the
     // system would replace the small one.

@@ -11,7 +11,7 @@
     The window is fixed in size, since the editor is, and remembers its
     position in "windowX" and "windowY".
 */
-class TunerWindow  : public juce::DocumentWindow
+class TunerWindow : public juce::DocumentWindow
 {
 public:
     /** Menu item ids of the Options menu. */
@@ -30,7 +30,7 @@ public:
     TunerWindow (const juce::String& title, juce::PropertySet& settings);
     ~TunerWindow() override;
 
-    juce::StandalonePluginHolder& getPluginHolder() noexcept      { return *pluginHolder; }
+    juce::StandalonePluginHolder& getPluginHolder() noexcept { return *pluginHolder; }
 
     /** The Options menu: "Audio Settings...", a separator, "Reset to default state". */
     static juce::PopupMenu createOptionsMenu();

@@ -10,8 +10,8 @@
     The component sizes itself to the editor plus the strip, so the window,
     which fits itself to its content, grows and shrinks with the mute choice.
 */
-class TunerWindowContent  : public juce::Component,
-                            private juce::Value::Listener
+class TunerWindowContent : public juce::Component,
+                           private juce::Value::Listener
 {
 public:
     /** Creates the editor through the processor's createEditorIfNeeded. */
@@ -19,9 +19,9 @@ public:
     ~TunerWindowContent() override;
 
     /** The editor, or nullptr if the processor made none. */
-    juce::AudioProcessorEditor* getEditor() const noexcept   { return editor.get(); }
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
-    bool isNoticeShown() const noexcept                       { return noticeShown; }
+    bool isNoticeShown() const noexcept { return noticeShown; }
 
     void resized() override;
 

@@ -116,8 +116,7 @@ void BenchmarkSummary::printEstimatorTable()
                 rows.end());
 
     // Repetitions may run interleaved in random order; rows go by rate.
-    std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b)
-    {
+    std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) {
         return std::make_tuple (number (a[3]), a[2]) < std::make_tuple (number (b[3]), b[2]);
     });
 
@@ -145,8 +144,7 @@ void BenchmarkSummary::printProcessBlockTable()
     // processBlock/<rate>/<block size>, each iteration about a second of audio.
     auto rows = namesInGroup ("processBlock", 3);
 
-    std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b)
-    {
+    std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) {
         return std::make_tuple (number (a[1]), number (a[2])) < std::make_tuple (number (b[1]), number (b[2]));
     });
 

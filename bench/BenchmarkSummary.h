@@ -14,7 +14,7 @@
     Benchmarks are named "group/part/part/...". With repetitions the median
     of each benchmark is used, otherwise its single run.
 */
-class BenchmarkSummary  : public benchmark::ConsoleReporter
+class BenchmarkSummary : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns (const std::vector<Run>& runs) override;

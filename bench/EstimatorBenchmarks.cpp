@@ -61,8 +61,7 @@ namespace
         state.counters["frequency_hz"] = frequency;
     }
 
-    const bool registered = []
-    {
+    const bool registered = [] {
         for (double sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         {
             for (const auto& window : windowsFor (sampleRate))
@@ -71,7 +70,7 @@ namespace
                                                std::pair { Form::fast, "fast" } })
                 {
                     const auto name = std::string ("estimatePitch/") + formName + "/" + window.name
-                                    + "/" + std::to_string ((int) sampleRate);
+                                      + "/" + std::to_string ((int) sampleRate);
 
                     benchmark::RegisterBenchmark (name.c_str(), estimateWindow, form, window.samples, sampleRate)
                         ->Unit (benchmark::kMicrosecond);

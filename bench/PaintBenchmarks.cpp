@@ -15,7 +15,13 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
 
-    enum class Frame { idle, live, liveDirect, liveTick };
+    enum class Frame
+    {
+        idle,
+        live,
+        liveDirect,
+        liveTick
+    };
 
     void playTone (QuillmarkAudioProcessor& processor, int length)
     {
@@ -108,8 +114,7 @@ namespace
 
         state.counters["width"] = editor.getWidth();
         state.counters["height"] = editor.getHeight();
-        state.counters["painted_pixels"] = [&tickArea]
-        {
+        state.counters["painted_pixels"] = [&tickArea] {
             double pixels = 0.0;
 
             for (const auto& r : tickArea)

@@ -64,8 +64,7 @@ namespace
         state.counters["audio_seconds"] = numBlocks * blockSize / sampleRate;
     }
 
-    const bool registered = []
-    {
+    const bool registered = [] {
         for (double sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         {
             for (int blockSize : { 64, 512 }) // both divide the hop

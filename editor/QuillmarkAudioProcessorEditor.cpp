@@ -18,8 +18,7 @@ QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProc
 
     // No callback is installed yet, so showing the processor's value stores nothing back.
     referenceControl.setReference (tunerProcessor.referenceHz.load());
-    referenceControl.onReferenceChange = [this] (float newHz)
-    {
+    referenceControl.onReferenceChange = [this] (float newHz) {
         tunerProcessor.referenceHz.store (ReferencePitch::constrain (newHz));
     };
 

@@ -21,8 +21,8 @@ class QuillmarkAudioProcessor;
     Everything here runs on the message thread; the processor is touched only
     through getReading and its atomic referenceHz.
 */
-class QuillmarkAudioProcessorEditor  : public juce::AudioProcessorEditor,
-                                       private juce::Timer
+class QuillmarkAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                      private juce::Timer
 {
 public:
     explicit QuillmarkAudioProcessorEditor (QuillmarkAudioProcessor&);

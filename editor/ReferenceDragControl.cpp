@@ -89,8 +89,7 @@ void ReferenceDragControl::paint (juce::Graphics& g)
     const auto bottom = top + (float) boxHeight;
 
     juce::Path marks;
-    const auto addMark = [&marks] (float x1, float y1, float x2, float y2, float x3, float y3)
-    {
+    const auto addMark = [&marks] (float x1, float y1, float x2, float y2, float x3, float y3) {
         marks.startNewSubPath (x1, y1);
         marks.lineTo (x2, y2);
         marks.lineTo (x3, y3);

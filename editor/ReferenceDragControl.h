@@ -12,7 +12,7 @@
     It knows nothing of the processor: its owner sets the starting value with
     setReference and passes each new value on through onReferenceChange.
 */
-class ReferenceDragControl  : public juce::Component
+class ReferenceDragControl : public juce::Component
 {
 public:
     ReferenceDragControl();
@@ -29,7 +29,7 @@ public:
     void setReference (float newHz);
 
     /** The reference shown, in hertz. */
-    float getReference() const noexcept     { return valueHz; }
+    float getReference() const noexcept { return valueHz; }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;

@@ -6,7 +6,7 @@ namespace TunerDisplay
 {
     namespace
     {
-        float trunc (float v) noexcept    { return (float) (int) v; }
+        float trunc (float v) noexcept { return (float) (int) v; }
 
         bool showsNote (const PitchReading& reading, float holdLevel) noexcept
         {
@@ -68,9 +68,7 @@ namespace TunerDisplay
         // Glyph outlines and their antialiasing may reach a little past the
         // advance widths and the font's height that the texts are laid out by.
         constexpr float glyphOverhang = 6.0f;
-        g.readingTextArea = g.noteBox.getUnion (g.readoutBox).expanded (glyphOverhang)
-                                .getSmallestIntegerContainer()
-                                .getIntersection (g.clip);
+        g.readingTextArea = g.noteBox.getUnion (g.readoutBox).expanded (glyphOverhang).getSmallestIntegerContainer().getIntersection (g.clip);
 
         return g;
     }
@@ -80,7 +78,7 @@ namespace TunerDisplay
         // One pixel more than the circle for its antialiased edge.
         const auto radius = ballDiameter / 2.0f + 1.0f;
         return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius)
-                   .getSmallestIntegerContainer();
+            .getSmallestIntegerContainer();
     }
 
     //==============================================================================
@@ -139,10 +137,10 @@ namespace TunerDisplay
             return true;
 
         return reading.frequencyHz == other.reading.frequencyHz
-            && reading.cents == other.reading.cents
-            && reading.noteNumber == other.reading.noteNumber
-            && holdLevel == other.holdLevel
-            && showHz == other.showHz;
+               && reading.cents == other.reading.cents
+               && reading.noteNumber == other.reading.noteNumber
+               && holdLevel == other.holdLevel
+               && showHz == other.showHz;
     }
 
     void Area::add (juce::Rectangle<int> r, juce::Rectangle<int> clip) noexcept

@@ -82,9 +82,9 @@ namespace TunerDisplay
         /** Adds the part of a rectangle inside a clip, unless it adds nothing. */
         void add (juce::Rectangle<int>, juce::Rectangle<int> clip) noexcept;
 
-        bool isEmpty() const noexcept                           { return count == 0; }
-        const juce::Rectangle<int>* begin() const noexcept      { return parts.data(); }
-        const juce::Rectangle<int>* end() const noexcept        { return parts.data() + count; }
+        bool isEmpty() const noexcept { return count == 0; }
+        const juce::Rectangle<int>* begin() const noexcept { return parts.data(); }
+        const juce::Rectangle<int>* end() const noexcept { return parts.data() + count; }
 
     private:
         // The ball, the lit gauge and the texts, of two frames.

@@ -27,7 +27,7 @@ public:
     static void paintDirect (juce::Graphics&, const TunerDisplay::Geometry&, const TunerDisplay::Frame&);
 
     /** The scale the layers were last drawn at, 0 before the first. */
-    float getLayerScale() const noexcept        { return layerScale; }
+    float getLayerScale() const noexcept { return layerScale; }
 
 private:
     //==============================================================================

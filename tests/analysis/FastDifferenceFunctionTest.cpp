@@ -146,7 +146,12 @@ namespace
             guards the corpus against degenerating into windows that both
             forms simply reject.
         */
-        enum class Expect { pitch, noPitch, either } expect;
+        enum class Expect
+        {
+            pitch,
+            noPitch,
+            either
+        } expect;
     };
 
     constexpr double twoPi = Signals::twoPi;
@@ -222,8 +227,7 @@ namespace
         const double lowest = rate / range.maxTau;
         const double highest = rate / range.minTau;
 
-        const auto add = [&] (std::string name, std::vector<float> samples, E expect)
-        {
+        const auto add = [&] (std::string name, std::vector<float> samples, E expect) {
             corpus.push_back ({ std::move (name), std::move (samples), expect });
         };
 
@@ -283,13 +287,15 @@ namespace
         add ("constant", std::vector<float> ((size_t) windowLength, -0.25f), E::noPitch);
         add ("square wave", squareWave ((int) (rate / 300.0)), E::pitch);
         add ("burst in the last samples", burstAtTheEnd(), E::either);
-        add ("offset sine", [&] { auto w = Signals::sine (261.63, rate, windowLength, 0.05);
+        add (
+            "offset sine", [&] { auto w = Signals::sine (261.63, rate, windowLength, 0.05);
                                   for (auto& s : w) s += 0.8f;
                                   return w; }(), E::pitch);
 
         // A faint tone on a large offset: the pairs differ by a few
         // millionths while each sample is near 0.5.
-        add ("faint tone on an offset", [&] { auto w = Signals::sine (185.0, rate, windowLength, 4.0e-6);
+        add (
+            "faint tone on an offset", [&] { auto w = Signals::sine (185.0, rate, windowLength, 4.0e-6);
                                               for (auto& s : w) s += 0.5f;
                                               return w; }(), E::pitch);
 
@@ -302,7 +308,8 @@ namespace
     }
 }
 
-class DifferentialCorpusTest : public testing::TestWithParam<double> {};
+class DifferentialCorpusTest : public testing::TestWithParam<double>
+{};
 
 TEST_P (DifferentialCorpusTest, FastFormAgreesWithTheStraightforwardForm)
 {

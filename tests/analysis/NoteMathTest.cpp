@@ -8,9 +8,12 @@
 
 TEST (NoteMath, RoundingMatchesJuceAndGoesHalfToEven)
 {
-    const struct { float value; int expected; } cases[] = {
-        { 60.5f, 60 }, { 61.5f, 62 }, { 440.5f, 440 }, { 441.5f, 442 }, { 69.49f, 69 },
-        { 69.51f, 70 }, { -0.5f, 0 }, { -1.5f, -2 }, { 0.0f, 0 }, { 127.4f, 127 }
+    const struct
+    {
+        float value;
+        int expected;
+    } cases[] = {
+        { 60.5f, 60 }, { 61.5f, 62 }, { 440.5f, 440 }, { 441.5f, 442 }, { 69.49f, 69 }, { 69.51f, 70 }, { -0.5f, 0 }, { -1.5f, -2 }, { 0.0f, 0 }, { 127.4f, 127 }
     };
 
     for (const auto& c : cases)
@@ -52,13 +55,12 @@ TEST (NoteMath, FrequencyAndNoteRoundTrip)
 TEST (ReferencePitch, ClampsRoundsAndRejectsNaN)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const struct { float offered; float expected; } cases[] = {
-        { 440.0f, 440.0f }, { 432.0f, 432.0f }, { 500.0f, 480.0f }, { 0.0f, 410.0f },
-        { 409.6f, 410.0f }, { 480.4f, 480.0f }, { 440.5f, 440.0f }, { 441.5f, 442.0f },
-        { 440.4f, 440.0f }, { inf, 480.0f }, { -inf, 410.0f },
-        { std::numeric_limits<float>::quiet_NaN(), 440.0f },
-        { -std::numeric_limits<float>::quiet_NaN(), 440.0f },
-        { std::numeric_limits<float>::signaling_NaN(), 440.0f }
+    const struct
+    {
+        float offered;
+        float expected;
+    } cases[] = {
+        { 440.0f, 440.0f }, { 432.0f, 432.0f }, { 500.0f, 480.0f }, { 0.0f, 410.0f }, { 409.6f, 410.0f }, { 480.4f, 480.0f }, { 440.5f, 440.0f }, { 441.5f, 442.0f }, { 440.4f, 440.0f }, { inf, 480.0f }, { -inf, 410.0f }, { std::numeric_limits<float>::quiet_NaN(), 440.0f }, { -std::numeric_limits<float>::quiet_NaN(), 440.0f }, { std::numeric_limits<float>::signaling_NaN(), 440.0f }
     };
 
     for (const auto& c : cases)

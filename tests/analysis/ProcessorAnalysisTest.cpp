@@ -16,7 +16,7 @@ namespace
     bool sameReading (const PitchReading& a, const PitchReading& b)
     {
         return a.hasPitch == b.hasPitch && a.noteNumber == b.noteNumber
-            && a.cents == b.cents && a.frequencyHz == b.frequencyHz;
+               && a.cents == b.cents && a.frequencyHz == b.frequencyHz;
     }
 
     /** A processor that has settled on a steady tone. */
@@ -66,7 +66,8 @@ struct ToneCase
     float cents;
 };
 
-class SteadyToneTest : public testing::TestWithParam<ToneCase> {};
+class SteadyToneTest : public testing::TestWithParam<ToneCase>
+{};
 
 TEST_P (SteadyToneTest, SettlesOnTheNote)
 {
@@ -84,18 +85,11 @@ TEST_P (SteadyToneTest, SettlesOnTheNote)
     EXPECT_NEAR (reading.frequencyHz, c.frequencyHz, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P (Tones, SteadyToneTest, testing::Values (
-    ToneCase { 440.0, 44100.0, 440.0f, 69, 0.0f },
-    ToneCase { 445.0, 44100.0, 440.0f, 69, 19.56f },
-    ToneCase { 432.0, 48000.0, 432.0f, 69, 0.0f },
-    ToneCase { 440.0, 48000.0, 432.0f, 69, 31.77f },
-    ToneCase { 110.0, 96000.0, 440.0f, 45, 0.0f },
-    ToneCase { 261.63, 192000.0, 440.0f, 60, 0.0f }),
-    [] (const auto& paramInfo)
-    {
-        return std::to_string ((int) std::lround (paramInfo.param.frequencyHz * 100)) + "cHz_at_"
-             + std::to_string ((int) paramInfo.param.sampleRate) + "_ref" + std::to_string ((int) paramInfo.param.referenceHz);
-    });
+INSTANTIATE_TEST_SUITE_P (Tones, SteadyToneTest, testing::Values (ToneCase { 440.0, 44100.0, 440.0f, 69, 0.0f }, ToneCase { 445.0, 44100.0, 440.0f, 69, 19.56f }, ToneCase { 432.0, 48000.0, 432.0f, 69, 0.0f }, ToneCase { 440.0, 48000.0, 432.0f, 69, 31.77f }, ToneCase { 110.0, 96000.0, 440.0f, 45, 0.0f }, ToneCase { 261.63, 192000.0, 440.0f, 60, 0.0f }),
+                          [] (const auto& paramInfo) {
+                              return std::to_string ((int) std::lround (paramInfo.param.frequencyHz * 100)) + "cHz_at_"
+                                     + std::to_string ((int) paramInfo.param.sampleRate) + "_ref" + std::to_string ((int) paramInfo.param.referenceHz);
+                          });
 
 TEST (ProcessorReading, SilenceClearsThePitchButKeepsTheCents)
 {
@@ -250,7 +244,11 @@ TEST (ProcessorSmoothing, ASmallReferenceChangeBlendsAndALargeOneReplaces)
 {
     const auto tone = Signals::sine (440.0, 44100.0, hop, 0.5, settleLength);
 
-    const struct { float newReference; bool blended; } cases[] = {
+    const struct
+    {
+        float newReference;
+        bool blended;
+    } cases[] = {
         { 441.0f, true },
         { 480.0f, false }, // 12 * log2 (480 / 440) is a little more than 1.5
     };
@@ -308,8 +306,7 @@ TEST (ProcessorRobustness, GarbageInputNeverPublishesNonsenseAndRecovers)
 
         for (size_t start = 0; start < input.size(); start += 256)
         {
-            feed (*processor, std::vector<float> (input.begin() + (std::ptrdiff_t) start,
-                                                  input.begin() + (std::ptrdiff_t) start + 256), 256);
+            feed (*processor, std::vector<float> (input.begin() + (std::ptrdiff_t) start, input.begin() + (std::ptrdiff_t) start + 256), 256);
             const auto r = processor->getReading();
             EXPECT_TRUE (std::isfinite (r.frequencyHz) && r.frequencyHz >= 0.0f);
             EXPECT_TRUE (std::isfinite (r.cents) && std::abs (r.cents) <= 50.0f);

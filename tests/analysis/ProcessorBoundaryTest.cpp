@@ -83,7 +83,13 @@ TEST (ProcessorIdentity, CreatesAnEditorOfItsOwn)
 TEST (ProcessorLayouts, AcceptsMonoAndStereoPairsOnly)
 {
     using Set = juce::AudioChannelSet;
-    const struct { Set in; Set out; bool accepted; const char* name; } cases[] = {
+    const struct
+    {
+        Set in;
+        Set out;
+        bool accepted;
+        const char* name;
+    } cases[] = {
         { Set::mono(), Set::mono(), true, "mono/mono" },
         { Set::stereo(), Set::stereo(), true, "stereo/stereo" },
         { Set::mono(), Set::stereo(), false, "mono/stereo" },
@@ -156,10 +162,12 @@ TEST (ProcessorState, AppendsToWhatTheBlockHolds)
 TEST (ProcessorState, RestoresByTheReferenceRule)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const struct { float stored; float restored; } cases[] = {
-        { 440.0f, 440.0f }, { 432.0f, 432.0f }, { 500.0f, 480.0f }, { 0.0f, 410.0f },
-        { 409.6f, 410.0f }, { 480.4f, 480.0f }, { 440.5f, 440.0f }, { 441.5f, 442.0f },
-        { inf, 480.0f }, { -inf, 410.0f }, { -1.0e30f, 410.0f }
+    const struct
+    {
+        float stored;
+        float restored;
+    } cases[] = {
+        { 440.0f, 440.0f }, { 432.0f, 432.0f }, { 500.0f, 480.0f }, { 0.0f, 410.0f }, { 409.6f, 410.0f }, { 480.4f, 480.0f }, { 440.5f, 440.0f }, { 441.5f, 442.0f }, { inf, 480.0f }, { -inf, 410.0f }, { -1.0e30f, 410.0f }
     };
 
     for (const auto& c : cases)

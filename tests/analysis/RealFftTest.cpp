@@ -57,7 +57,8 @@ namespace
     };
 }
 
-class RealFftSizeTest : public testing::TestWithParam<int> {};
+class RealFftSizeTest : public testing::TestWithParam<int>
+{};
 
 TEST_P (RealFftSizeTest, ForwardMatchesTheDirectDft)
 {

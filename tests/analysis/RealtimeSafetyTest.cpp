@@ -42,13 +42,22 @@ TEST (RealtimeSafety, TheCounterSeesMallocAndNew)
     {
         ScopedAllocationCounter counter;
         void* p = std::malloc (64);
-        asm volatile ("" : : "g" (p) : "memory");
+        asm volatile(""
+                     :
+                     : "g"(p)
+                     : "memory");
         auto* q = new int (3);
-        asm volatile ("" : : "g" (q) : "memory");
+        asm volatile(""
+                     :
+                     : "g"(q)
+                     : "memory");
         delete q;
         std::free (p);
         juce::HeapBlock<float> block (128);
-        asm volatile ("" : : "g" (block.get()) : "memory");
+        asm volatile(""
+                     :
+                     : "g"(block.get())
+                     : "memory");
         allocations = counter.getAllocations();
         frees = counter.getFrees();
     }

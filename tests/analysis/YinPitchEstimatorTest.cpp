@@ -34,7 +34,8 @@ struct RangeCase
     int maxTau;
 };
 
-class PeriodRangeTest : public testing::TestWithParam<RangeCase> {};
+class PeriodRangeTest : public testing::TestWithParam<RangeCase>
+{};
 
 TEST_P (PeriodRangeTest, MatchesTheRatesTable)
 {
@@ -46,15 +47,8 @@ TEST_P (PeriodRangeTest, MatchesTheRatesTable)
     EXPECT_EQ (range.maxTau, expected.maxTau);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, PeriodRangeTest, testing::Values (
-    RangeCase { 44100.0, 33, 801 },
-    RangeCase { 48000.0, 36, 872 },
-    RangeCase { 96000.0, 73, 1745 },
-    RangeCase { 55.0 * 2048.0, 86, 2048 },
-    RangeCase { 192000.0, 147, 2048 },
-    RangeCase { 110.0, 2, 2 },
-    RangeCase { 1300.0 * 2049.0 - 1.0, 2048, 2048 }),
-    [] (const auto& paramInfo) { return "rate" + std::to_string ((long long) paramInfo.param.sampleRate); });
+INSTANTIATE_TEST_SUITE_P (Rates, PeriodRangeTest, testing::Values (RangeCase { 44100.0, 33, 801 }, RangeCase { 48000.0, 36, 872 }, RangeCase { 96000.0, 73, 1745 }, RangeCase { 55.0 * 2048.0, 86, 2048 }, RangeCase { 192000.0, 147, 2048 }, RangeCase { 110.0, 2, 2 }, RangeCase { 1300.0 * 2049.0 - 1.0, 2048, 2048 }),
+                          [] (const auto& paramInfo) { return "rate" + std::to_string ((long long) paramInfo.param.sampleRate); });
 
 TEST (PeriodRange, RatesThatLeaveNoPeriodAreInvalid)
 {
@@ -95,7 +89,8 @@ struct SineCase
     double tolerance;
 };
 
-class SineAccuracyTest : public testing::TestWithParam<SineCase> {};
+class SineAccuracyTest : public testing::TestWithParam<SineCase>
+{};
 
 TEST_P (SineAccuracyTest, FindsTheFrequency)
 {
@@ -104,20 +99,11 @@ TEST_P (SineAccuracyTest, FindsTheFrequency)
     EXPECT_NEAR (estimateWindow (window, c.sampleRate), c.frequencyHz, c.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P (AcrossTheRange, SineAccuracyTest, testing::Values (
-    SineCase { 440.0, 44100.0, 0.05 },
-    SineCase { 82.41, 44100.0, 0.05 },
-    SineCase { 196.0, 48000.0, 0.05 },
-    SineCase { 329.63, 48000.0, 0.05 },
-    SineCase { 440.0, 96000.0, 0.05 },
-    SineCase { 1046.5, 96000.0, 0.1 },
-    SineCase { 110.0, 192000.0, 0.05 },
-    SineCase { 880.0, 192000.0, 0.05 }),
-    [] (const auto& paramInfo)
-    {
-        return std::to_string ((int) std::lround (paramInfo.param.frequencyHz * 100)) + "cHz_at_"
-             + std::to_string ((int) paramInfo.param.sampleRate);
-    });
+INSTANTIATE_TEST_SUITE_P (AcrossTheRange, SineAccuracyTest, testing::Values (SineCase { 440.0, 44100.0, 0.05 }, SineCase { 82.41, 44100.0, 0.05 }, SineCase { 196.0, 48000.0, 0.05 }, SineCase { 329.63, 48000.0, 0.05 }, SineCase { 440.0, 96000.0, 0.05 }, SineCase { 1046.5, 96000.0, 0.1 }, SineCase { 110.0, 192000.0, 0.05 }, SineCase { 880.0, 192000.0, 0.05 }),
+                          [] (const auto& paramInfo) {
+                              return std::to_string ((int) std::lround (paramInfo.param.frequencyHz * 100)) + "cHz_at_"
+                                     + std::to_string ((int) paramInfo.param.sampleRate);
+                          });
 
 TEST (YinEstimate, PeriodBeyondTheLongestEndsAtMaxTauUnrefined)
 {
@@ -196,10 +182,10 @@ namespace
 TEST (YinChoosePeriod, ThresholdIsStrict)
 {
     auto c = flatCurve (0.5f);
-    c[4] = 0.14f;  // equal to the threshold: no walk starts here
+    c[4] = 0.14f; // equal to the threshold: no walk starts here
     c[7] = 0.139f;
     c[8] = 0.12f;
-    c[9] = 0.12f;  // equal neighbour ends the walk
+    c[9] = 0.12f; // equal neighbour ends the walk
 
     EXPECT_EQ (YinPitchEstimator::choosePeriod (c.data(), smallRange), 8);
 }

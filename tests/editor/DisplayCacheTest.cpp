@@ -90,8 +90,8 @@ namespace
         int count = 0;
         juce::Rectangle<int> bounds;
 
-        bool isEmpty() const noexcept           { return count == 0; }
-        juce::String toString() const           { return juce::String (count) + " pixels in " + bounds.toString(); }
+        bool isEmpty() const noexcept { return count == 0; }
+        juce::String toString() const { return juce::String (count) + " pixels in " + bounds.toString(); }
     };
 
     Difference difference (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& allowed = {})
@@ -112,7 +112,7 @@ namespace
             for (int x = 0; x < a.getWidth(); ++x)
             {
                 if (std::memcmp (ra + x * da.pixelStride, rb + x * db.pixelStride, (size_t) da.pixelStride) == 0
-                     || allowed.containsPoint ({ x, y }))
+                    || allowed.containsPoint ({ x, y }))
                     continue;
 
                 d.bounds = d.count == 0 ? juce::Rectangle<int> (x, y, 1, 1)
@@ -135,13 +135,21 @@ namespace
     /** Records the areas a component asks to have repainted, in its own
         pixels, instead of passing them on to a window.
     */
-    struct RepaintRecorder  : public juce::CachedComponentImage
+    struct RepaintRecorder : public juce::CachedComponentImage
     {
         explicit RepaintRecorder (juce::Component& c) : component (c) {}
 
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                           { asked.add (component.getLocalBounds()); return false; }
-        bool invalidate (const juce::Rectangle<int>& area) override  { asked.add (area); return false; }
+        bool invalidateAll() override
+        {
+            asked.add (component.getLocalBounds());
+            return false;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            asked.add (area);
+            return false;
+        }
         void releaseResources() override {}
 
         juce::Component& component;
@@ -177,7 +185,7 @@ TEST (DisplayCache, GalleryStatesMatchTheDirectPaintAtScaleOneAndTwo)
                 shot.setUp (tuner);
                 const auto frame = frameOf (tuner.editor);
                 const auto what = juce::String (shot.fileName) + " at scale " + juce::String (scale)
-                                + (format == juce::Image::RGB ? " without alpha" : " with alpha");
+                                  + (format == juce::Image::RGB ? " without alpha" : " with alpha");
 
                 ASSERT_EQ (frame.reading.hasPitch, shot.live) << what;
 
@@ -219,8 +227,8 @@ namespace
     {
         std::vector<Frame> frames {
             { {}, 0.0f, false },
-            { { 0.0f, 13.0f, -1, false }, 0.0f, true },      // no pitch, stale cents: drawn as idle
-            { pitched (3.0f), 0.0f, false },                  // the hold has run out
+            { { 0.0f, 13.0f, -1, false }, 0.0f, true }, // no pitch, stale cents: drawn as idle
+            { pitched (3.0f), 0.0f, false },            // the hold has run out
             { pitched (0.0f), 1.0f, false },
             { pitched (0.0f), 1.0f, true },
             { pitched (-0.04f), 1.0f, false },
@@ -238,7 +246,7 @@ namespace
             { pitched (88.0f), 1.0f, false },
             { pitched (-49.9f, 127, 12543.9f), 1.0f, true },
             { pitched (2.0f, 21, 27.53f), 1.0f, true },
-            { pitched (0.0f, -1, 0.0f), 1.0f, false },        // live without a note: the ball alone
+            { pitched (0.0f, -1, 0.0f), 1.0f, false }, // live without a note: the ball alone
             { pitched (0.0f), 0.88f, false },
             { pitched (0.0f), 0.52f, true },
             { pitched (5.0f), 0.04f, false },
@@ -339,21 +347,21 @@ namespace
     };
 
     const Step steps[] {
-        { "in tune",                   [] (GalleryTuner& t) { t.play (0.0); } },
-        { "a little sharp",            [] (GalleryTuner& t) { t.play (6.0, QuillmarkAudioProcessor::analysisHop); } },
-        { "sharper",                   [] (GalleryTuner& t) { t.play (18.0); } },
-        { "far flat",                  [] (GalleryTuner& t) { t.play (-45.0); } },
-        { "unit to hertz",             [] (GalleryTuner& t) { t.clickUnit(); } },
-        { "a fifth up",                [] (GalleryTuner& t) { t.play (700.0); } },
-        { "in tune again, in hertz",   [] (GalleryTuner& t) { t.play (0.0); } },
-        { "fading, two ticks",         [] (GalleryTuner& t) { t.stopAndTick (2); } },
-        { "unit back to cents",        [] (GalleryTuner& t) { t.clickUnit(); } },
-        { "fading, one tick",          [] (GalleryTuner& t) { t.editor.timerCallback(); } },
-        { "a tone mid-fade",           [] (GalleryTuner& t) { t.play (-8.0); } },
-        { "fading out",                [] (GalleryTuner& t) { t.stopAndTick (12); } },
-        { "a tone after the fade",     [] (GalleryTuner& t) { t.play (30.0); } },
-        { "one tick at a time",        [] (GalleryTuner& t) { t.stopAndTick (1); t.editor.timerCallback(); } },
-        { "back in tune",              [] (GalleryTuner& t) { t.play (1.0); } },
+        { "in tune", [] (GalleryTuner& t) { t.play (0.0); } },
+        { "a little sharp", [] (GalleryTuner& t) { t.play (6.0, QuillmarkAudioProcessor::analysisHop); } },
+        { "sharper", [] (GalleryTuner& t) { t.play (18.0); } },
+        { "far flat", [] (GalleryTuner& t) { t.play (-45.0); } },
+        { "unit to hertz", [] (GalleryTuner& t) { t.clickUnit(); } },
+        { "a fifth up", [] (GalleryTuner& t) { t.play (700.0); } },
+        { "in tune again, in hertz", [] (GalleryTuner& t) { t.play (0.0); } },
+        { "fading, two ticks", [] (GalleryTuner& t) { t.stopAndTick (2); } },
+        { "unit back to cents", [] (GalleryTuner& t) { t.clickUnit(); } },
+        { "fading, one tick", [] (GalleryTuner& t) { t.editor.timerCallback(); } },
+        { "a tone mid-fade", [] (GalleryTuner& t) { t.play (-8.0); } },
+        { "fading out", [] (GalleryTuner& t) { t.stopAndTick (12); } },
+        { "a tone after the fade", [] (GalleryTuner& t) { t.play (30.0); } },
+        { "one tick at a time", [] (GalleryTuner& t) { t.stopAndTick (1); t.editor.timerCallback(); } },
+        { "back in tune", [] (GalleryTuner& t) { t.play (1.0); } },
     };
 }
 

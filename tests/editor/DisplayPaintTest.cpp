@@ -38,7 +38,7 @@ namespace
             EditorStateProbe::show (editor, reading, holdLevel, showHz);
         }
 
-        juce::Image image()     { return render (editor); }
+        juce::Image image() { return render (editor); }
 
         QuillmarkAudioProcessor processor;
         QuillmarkAudioProcessorEditor editor { processor };
@@ -92,7 +92,12 @@ TEST (DisplayPaint, IdleShowsTheWellAndNoBall)
 
 TEST (DisplayPaint, BallSitsWhereTheCentsPutIt)
 {
-    struct Case { float cents; juce::Point<int> centre; juce::Colour colour; };
+    struct Case
+    {
+        float cents;
+        juce::Point<int> centre;
+        juce::Colour colour;
+    };
     const auto at = [] (float cents) { return DisplayProbes::ballCentre (geometry, cents); };
     const Case cases[] { { 0.0f, at (0.0f), EditorPalette::tuneGreen },
                          { -50.0f, at (-50.0f), EditorPalette::tuneRed },
@@ -179,7 +184,12 @@ TEST (DisplayPaint, NoteBoxHoldsTheTuningColourOnlyWhileLive)
 {
     ORVANTA_REQUIRE_FONT();
 
-    struct Case { PitchReading reading; float holdLevel; bool expectText; };
+    struct Case
+    {
+        PitchReading reading;
+        float holdLevel;
+        bool expectText;
+    };
     const Case cases[] { { pitched (0.0f), 1.0f, true },
                          { pitched (25.0f, 61), 1.0f, true },
                          { pitched (0.0f), 0.0f, false },

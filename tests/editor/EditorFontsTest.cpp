@@ -7,7 +7,12 @@ TEST (EditorFonts, ADefaultTypefaceIsInstalled)
 
 TEST (EditorFonts, HeightAndStyle)
 {
-    struct Case { juce::Font font; float height; const char* style; };
+    struct Case
+    {
+        juce::Font font;
+        float height;
+        const char* style;
+    };
     const Case cases[] { { EditorFonts::bold (17.0f), 17.0f, "Bold" },
                          { EditorFonts::bold (52.0f), 52.0f, "Bold" },
                          { EditorFonts::regular (13.0f), 13.0f, "Regular" } };

@@ -25,7 +25,7 @@ namespace
     bool sameReading (const PitchReading& a, const PitchReading& b)
     {
         return a.hasPitch == b.hasPitch && a.noteNumber == b.noteNumber
-            && a.cents == b.cents && a.frequencyHz == b.frequencyHz;
+               && a.cents == b.cents && a.frequencyHz == b.frequencyHz;
     }
 
     /** A processor playing into an editor, the way the standalone app runs them. */
@@ -37,12 +37,12 @@ namespace
             editor = std::make_unique<QuillmarkAudioProcessorEditor> (processor);
         }
 
-        void play (double frequencyHz)      { feed (processor, Signals::sine (frequencyHz, sampleRate, settleLength)); }
-        void silence()                      { feed (processor, std::vector<float> ((size_t) silenceLength, 0.0f)); }
-        void tick()                         { editor->timerCallback(); }
+        void play (double frequencyHz) { feed (processor, Signals::sine (frequencyHz, sampleRate, settleLength)); }
+        void silence() { feed (processor, std::vector<float> ((size_t) silenceLength, 0.0f)); }
+        void tick() { editor->timerCallback(); }
 
-        const PitchReading& shown() const   { return EditorStateProbe::displayReading (*editor); }
-        float hold() const                  { return EditorStateProbe::holdLevel (*editor); }
+        const PitchReading& shown() const { return EditorStateProbe::displayReading (*editor); }
+        float hold() const { return EditorStateProbe::holdLevel (*editor); }
 
         QuillmarkAudioProcessor processor;
         std::unique_ptr<QuillmarkAudioProcessorEditor> editor;
@@ -175,9 +175,12 @@ TEST (EditorShell, TwoUnitClicksBringBackCents)
 //==============================================================================
 TEST (EditorShell, ControlCallbackStoresByTheReferenceRule)
 {
-    struct Case { float offered; float stored; };
-    const Case cases[] { { 500.0f, 480.0f }, { 409.6f, 410.0f }, { 440.4f, 440.0f },
-                         { 451.0f, 451.0f }, { std::numeric_limits<float>::quiet_NaN(), 440.0f } };
+    struct Case
+    {
+        float offered;
+        float stored;
+    };
+    const Case cases[] { { 500.0f, 480.0f }, { 409.6f, 410.0f }, { 440.4f, 440.0f }, { 451.0f, 451.0f }, { std::numeric_limits<float>::quiet_NaN(), 440.0f } };
 
     for (const auto& c : cases)
     {

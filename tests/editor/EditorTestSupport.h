@@ -49,7 +49,7 @@ namespace EditorTestSupport
     inline bool fontIsInstalled()
     {
         return ! juce::Font::findAllTypefaceNames().isEmpty()
-            && EditorFonts::bold (17.0f).getStringWidthFloat ("ORVANTA") > 0.0f;
+               && EditorFonts::bold (17.0f).getStringWidthFloat ("ORVANTA") > 0.0f;
     }
 
     constexpr const char* noFontMessage =

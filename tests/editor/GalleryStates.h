@@ -18,7 +18,7 @@ struct GalleryTuner
     static constexpr int settleLength = 32 * QuillmarkAudioProcessor::analysisHop;
     static constexpr int silenceLength = 2 * QuillmarkAudioProcessor::captureLength;
 
-    GalleryTuner()                      { processor.prepareToPlay (sampleRate, 512); }
+    GalleryTuner() { processor.prepareToPlay (sampleRate, 512); }
 
     /** A tone the given number of cents off A4, long enough to settle, and one tick. */
     void play (double cents, int length = settleLength)
@@ -35,7 +35,7 @@ struct GalleryTuner
             editor.timerCallback();
     }
 
-    void clickUnit()                    { EditorStateProbe::unitButton (editor).onClick(); }
+    void clickUnit() { EditorStateProbe::unitButton (editor).onClick(); }
 
     QuillmarkAudioProcessor processor;
     QuillmarkAudioProcessorEditor editor { processor };
@@ -54,12 +54,12 @@ struct GalleryShot
 inline const std::vector<GalleryShot>& galleryShots()
 {
     static const std::vector<GalleryShot> shots {
-        { "idle.png",        [] (GalleryTuner&) {}, false },
-        { "in-tune.png",     [] (GalleryTuner& t) { t.play (0.0); }, true },
+        { "idle.png", [] (GalleryTuner&) {}, false },
+        { "in-tune.png", [] (GalleryTuner& t) { t.play (0.0); }, true },
         { "minus-25-ct.png", [] (GalleryTuner& t) { t.play (-25.0); }, true },
-        { "plus-40-ct.png",  [] (GalleryTuner& t) { t.play (40.0); }, true },
-        { "hz-mode.png",     [] (GalleryTuner& t) { t.play (0.0); t.clickUnit(); }, true },
-        { "mid-fade.png",    [] (GalleryTuner& t) { t.play (0.0); t.stopAndTick (4); }, true },
+        { "plus-40-ct.png", [] (GalleryTuner& t) { t.play (40.0); }, true },
+        { "hz-mode.png", [] (GalleryTuner& t) { t.play (0.0); t.clickUnit(); }, true },
+        { "mid-fade.png", [] (GalleryTuner& t) { t.play (0.0); t.stopAndTick (4); }, true },
     };
 
     return shots;

@@ -20,11 +20,15 @@ namespace
             control.onReferenceChange = [this] (float hz) { calls.push_back (hz); };
         }
 
-        void press (float y)        { pressY = y; control.mouseDown (at (y)); }
-        void dragTo (float y)       { control.mouseDrag (at (y)); }
-        void release (float y)      { control.mouseUp (at (y)); }
+        void press (float y)
+        {
+            pressY = y;
+            control.mouseDown (at (y));
+        }
+        void dragTo (float y) { control.mouseDrag (at (y)); }
+        void release (float y) { control.mouseUp (at (y)); }
 
-        juce::MouseEvent at (float y)    { return mouseEvent (control, { 40.0f, y }, { 40.0f, pressY }); }
+        juce::MouseEvent at (float y) { return mouseEvent (control, { 40.0f, y }, { 40.0f, pressY }); }
 
         ReferenceDragControl control;
         std::vector<float> calls;
@@ -89,11 +93,12 @@ TEST (ReferenceDragControl, AnnouncesItselfAndShowsAVerticalDragCursor)
 
 TEST (ReferenceDragControl, SetReferenceClampsAndRoundsWithoutCallingBack)
 {
-    struct Case { float offered; float shown; };
-    const Case cases[] { { 500.0f, 480.0f }, { 0.0f, 410.0f }, { 432.3f, 432.0f },
-                         { 440.5f, 440.0f }, { 441.5f, 442.0f }, { 409.6f, 410.0f },
-                         { -std::numeric_limits<float>::infinity(), 410.0f },
-                         { std::numeric_limits<float>::infinity(), 480.0f },
+    struct Case
+    {
+        float offered;
+        float shown;
+    };
+    const Case cases[] { { 500.0f, 480.0f }, { 0.0f, 410.0f }, { 432.3f, 432.0f }, { 440.5f, 440.0f }, { 441.5f, 442.0f }, { 409.6f, 410.0f }, { -std::numeric_limits<float>::infinity(), 410.0f }, { std::numeric_limits<float>::infinity(), 480.0f },
                          // Not a number has no nearest whole hertz; the default is the sound answer.
                          { std::numeric_limits<float>::quiet_NaN(), 440.0f } };
 
@@ -110,10 +115,12 @@ TEST (ReferenceDragControl, SetReferenceClampsAndRoundsWithoutCallingBack)
 TEST (ReferenceDragControl, DragsFromThePressByAQuarterHertzPerPixel)
 {
     // Pixels moved up from the press (negative: down), and the value shown.
-    struct Case { float pixelsUp; float shown; };
-    const Case cases[] { { 40.0f, 450.0f }, { 400.0f, 480.0f }, { -400.0f, 410.0f },
-                         { 0.0f, 440.0f }, { 2.0f, 440.0f }, { 3.0f, 441.0f }, { 6.0f, 442.0f },
-                         { -6.0f, 438.0f }, { 1.0f, 440.0f }, { -3.0f, 439.0f } };
+    struct Case
+    {
+        float pixelsUp;
+        float shown;
+    };
+    const Case cases[] { { 40.0f, 450.0f }, { 400.0f, 480.0f }, { -400.0f, 410.0f }, { 0.0f, 440.0f }, { 2.0f, 440.0f }, { 3.0f, 441.0f }, { 6.0f, 442.0f }, { -6.0f, 438.0f }, { 1.0f, 440.0f }, { -3.0f, 439.0f } };
 
     for (const auto& c : cases)
     {
@@ -132,8 +139,8 @@ TEST (ReferenceDragControl, ClampingDoesNotAccumulateOverADrag)
     RecordedControl r;
     r.press (14.0f);
 
-    const float path[]     { -386.0f, 414.0f, 14.0f, -26.0f, 414.0f, 26.0f };
-    const float expected[] {  480.0f, 410.0f, 440.0f, 450.0f, 410.0f, 437.0f };
+    const float path[] { -386.0f, 414.0f, 14.0f, -26.0f, 414.0f, 26.0f };
+    const float expected[] { 480.0f, 410.0f, 440.0f, 450.0f, 410.0f, 437.0f };
 
     for (size_t i = 0; i < std::size (path); ++i)
     {
@@ -220,7 +227,10 @@ TEST (ReferenceDragControl, CornerMarksShowFromPressToRelease)
 
 TEST (ReferenceDragControl, BoxSitsAgainstTheRightEdgeCentredVertically)
 {
-    struct Case { int width, height, x0, y0; };
+    struct Case
+    {
+        int width, height, x0, y0;
+    };
     const Case cases[] { { 82, 29, 10, 3 }, { 72, 22, 0, 0 }, { 100, 50, 28, 14 }, { 50, 10, 0, 0 } };
 
     for (const auto& c : cases)

@@ -14,7 +14,13 @@ namespace
 //==============================================================================
 TEST (TunerDisplayText, CentsAndHertzReadouts)
 {
-    struct Case { float cents; float frequencyHz; bool showHz; const char* expected; };
+    struct Case
+    {
+        float cents;
+        float frequencyHz;
+        bool showHz;
+        const char* expected;
+    };
     const Case cases[] { { 0.0f, 440.0f, false, "+0.0 ct" },
                          { -7.5f, 440.0f, false, "-7.5 ct" },
                          { -0.01f, 440.0f, false, "-0.0 ct" },
@@ -34,9 +40,12 @@ TEST (TunerDisplayText, CentsAndHertzReadouts)
 
 TEST (TunerDisplayText, NoteNamesWithoutOctave)
 {
-    struct Case { int noteNumber; const char* name; };
-    const Case cases[] { { 61, "C#" }, { 63, "Eb" }, { 69, "A" }, { 70, "Bb" }, { 57, "A" },
-                         { 0, "C" }, { 56, "Ab" }, { 66, "F#" }, { 71, "B" }, { 127, "G" } };
+    struct Case
+    {
+        int noteNumber;
+        const char* name;
+    };
+    const Case cases[] { { 61, "C#" }, { 63, "Eb" }, { 69, "A" }, { 70, "Bb" }, { 57, "A" }, { 0, "C" }, { 56, "Ab" }, { 66, "F#" }, { 71, "B" }, { 127, "G" } };
 
     for (const auto& c : cases)
     {
@@ -49,11 +58,15 @@ TEST (TunerDisplayText, NoteNamesWithoutOctave)
 
 TEST (TunerDisplayText, NothingUnlessLiveWithANote)
 {
-    struct Case { PitchReading reading; float holdLevel; };
-    const Case cases[] { { pitched (-1, 0.0f), 1.0f },              // live, but no note
-                         { pitched (69, 0.0f), 0.0f },              // the hold has run out
-                         { { 440.0f, 0.0f, 69, false }, 1.0f },     // no pitch
-                         { {}, 0.0f } };                            // a new editor's reading
+    struct Case
+    {
+        PitchReading reading;
+        float holdLevel;
+    };
+    const Case cases[] { { pitched (-1, 0.0f), 1.0f },          // live, but no note
+                         { pitched (69, 0.0f), 0.0f },          // the hold has run out
+                         { { 440.0f, 0.0f, 69, false }, 1.0f }, // no pitch
+                         { {}, 0.0f } };                        // a new editor's reading
 
     for (const auto& c : cases)
     {
@@ -110,11 +123,12 @@ TEST (TunerDisplayGeometry, BallRidesTheCurve)
 {
     const auto g = TunerDisplay::Geometry::forSize (440, 350);
 
-    struct Case { float cents; float x, y; };
-    const Case cases[] { { -50.0f, 99.0f, 169.0f }, { -120.0f, 99.0f, 169.0f },
-                         { 0.0f, 220.0f, 135.0f }, { 25.0f, 280.5f, 143.5f },
-                         { -25.0f, 159.5f, 143.5f },
-                         { 50.0f, 341.0f, 169.0f }, { 300.0f, 341.0f, 169.0f } };
+    struct Case
+    {
+        float cents;
+        float x, y;
+    };
+    const Case cases[] { { -50.0f, 99.0f, 169.0f }, { -120.0f, 99.0f, 169.0f }, { 0.0f, 220.0f, 135.0f }, { 25.0f, 280.5f, 143.5f }, { -25.0f, 159.5f, 143.5f }, { 50.0f, 341.0f, 169.0f }, { 300.0f, 341.0f, 169.0f } };
 
     for (const auto& c : cases)
     {
@@ -129,11 +143,12 @@ TEST (TunerDisplayColour, TuningColourRunsGreenAmberRed)
 {
     using namespace EditorPalette;
 
-    struct Case { float cents; juce::Colour expected; };
-    const Case cases[] { { 0.0f, tuneGreen }, { 12.0f, tuneAmber }, { -12.0f, tuneAmber },
-                         { 50.0f, tuneRed }, { -50.0f, tuneRed }, { -80.0f, tuneRed },
-                         { 6.0f, tuneGreen.interpolatedWith (tuneAmber, 0.5f) },
-                         { 25.0f, tuneAmber.interpolatedWith (tuneRed, 13.0f / 38.0f) } };
+    struct Case
+    {
+        float cents;
+        juce::Colour expected;
+    };
+    const Case cases[] { { 0.0f, tuneGreen }, { 12.0f, tuneAmber }, { -12.0f, tuneAmber }, { 50.0f, tuneRed }, { -50.0f, tuneRed }, { -80.0f, tuneRed }, { 6.0f, tuneGreen.interpolatedWith (tuneAmber, 0.5f) }, { 25.0f, tuneAmber.interpolatedWith (tuneRed, 13.0f / 38.0f) } };
 
     for (const auto& c : cases)
         EXPECT_EQ (TunerDisplay::tuningColour (c.cents), c.expected) << c.cents << " ct";
@@ -147,9 +162,13 @@ TEST (TunerDisplayColour, TuningColourRunsGreenAmberRed)
 
 TEST (TunerDisplayColour, GlowFadesOutWithinTenCents)
 {
-    struct Case { float cents; bool live; float glow; };
-    const Case cases[] { { 0.0f, true, 1.0f }, { 5.0f, true, 0.5f }, { -2.5f, true, 0.75f },
-                         { 10.0f, true, 0.0f }, { 12.0f, true, 0.0f }, { 0.0f, false, 0.0f } };
+    struct Case
+    {
+        float cents;
+        bool live;
+        float glow;
+    };
+    const Case cases[] { { 0.0f, true, 1.0f }, { 5.0f, true, 0.5f }, { -2.5f, true, 0.75f }, { 10.0f, true, 0.0f }, { 12.0f, true, 0.0f }, { 0.0f, false, 0.0f } };
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (TunerDisplay::inTuneGlow (c.cents, c.live), c.glow) << c.cents << " ct";

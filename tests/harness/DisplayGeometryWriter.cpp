@@ -46,15 +46,7 @@ namespace
     {
         using namespace EditorPalette;
         const std::pair<const char*, juce::Colour> colours[] {
-            { "backgroundColour", backgroundColour }, { "panelTopColour", panelTopColour },
-            { "panelBottomColour", panelBottomColour }, { "panelEdgeColour", panelEdgeColour },
-            { "faceColour", faceColour }, { "logoColour", logoColour }, { "titleColour", titleColour },
-            { "mutedTextColour", mutedTextColour }, { "bezelColour", bezelColour },
-            { "screenTopColour", screenTopColour }, { "screenBottomColour", screenBottomColour },
-            { "screenEdgeColour", screenEdgeColour }, { "idleLineColour", idleLineColour },
-            { "tuneGreen", tuneGreen }, { "tuneAmber", tuneAmber }, { "tuneRed", tuneRed },
-            { "ringColour", ringColour }, { "controlFaceColour", controlFaceColour },
-            { "controlEdgeColour", controlEdgeColour }, { "captionColour", captionColour }
+            { "backgroundColour", backgroundColour }, { "panelTopColour", panelTopColour }, { "panelBottomColour", panelBottomColour }, { "panelEdgeColour", panelEdgeColour }, { "faceColour", faceColour }, { "logoColour", logoColour }, { "titleColour", titleColour }, { "mutedTextColour", mutedTextColour }, { "bezelColour", bezelColour }, { "screenTopColour", screenTopColour }, { "screenBottomColour", screenBottomColour }, { "screenEdgeColour", screenEdgeColour }, { "idleLineColour", idleLineColour }, { "tuneGreen", tuneGreen }, { "tuneAmber", tuneAmber }, { "tuneRed", tuneRed }, { "ringColour", ringColour }, { "controlFaceColour", controlFaceColour }, { "controlEdgeColour", controlEdgeColour }, { "captionColour", captionColour }
         };
 
         auto* o = new juce::DynamicObject();
@@ -76,17 +68,16 @@ namespace
     juce::var probes (const TunerDisplay::Geometry& g)
     {
         const auto screen = DisplayProbes::screen (g);
-        return object ({
-            { "background", object ({ { "point", pointValue (DisplayProbes::background (g)) },
-                                      { "colour", colourText (EditorPalette::backgroundColour) } }) },
-            { "face", object ({ { "point", pointValue (DisplayProbes::face (g)) },
-                                { "colour", colourText (EditorPalette::faceColour) } }) },
-            { "screen", object ({ { "point", pointValue (screen) },
-                                  { "colour", colourText (DisplayProbes::screenColourAt (g, screen)) } }) },
-            { "gaugeLine", object ({ { "point", pointValue (DisplayProbes::gaugeLine (g)) },
-                                     { "colour", colourText (EditorPalette::idleLineColour) } }) },
-            { "well", object ({ { "point", pointValue (DisplayProbes::ballCentre (g, 0.0f)) },
-                                { "colour", colourText (EditorPalette::screenBottomColour) } }) } });
+        return object ({ { "background", object ({ { "point", pointValue (DisplayProbes::background (g)) },
+                                                   { "colour", colourText (EditorPalette::backgroundColour) } }) },
+                         { "face", object ({ { "point", pointValue (DisplayProbes::face (g)) },
+                                             { "colour", colourText (EditorPalette::faceColour) } }) },
+                         { "screen", object ({ { "point", pointValue (screen) },
+                                               { "colour", colourText (DisplayProbes::screenColourAt (g, screen)) } }) },
+                         { "gaugeLine", object ({ { "point", pointValue (DisplayProbes::gaugeLine (g)) },
+                                                  { "colour", colourText (EditorPalette::idleLineColour) } }) },
+                         { "well", object ({ { "point", pointValue (DisplayProbes::ballCentre (g, 0.0f)) },
+                                             { "colour", colourText (EditorPalette::screenBottomColour) } }) } });
     }
 
     juce::Rectangle<int> referenceControlBounds (int width, int height)
@@ -123,18 +114,17 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto json = object ({
-        { "editor", object ({ { "width", width }, { "height", height } }) },
-        { "notice", object ({ { "height", InputMutedNotice::height },
-                              { "colour", colourText (InputMutedNotice::stripColour()) } }) },
-        { "palette", palette() },
-        { "thresholds", object ({ { "glowEndCents", TunerDisplay::glowEndCents },
-                                  { "amberCents", TunerDisplay::amberCents },
-                                  { "redCents", TunerDisplay::redCents } }) },
-        { "ballDiameter", TunerDisplay::Geometry::ballDiameter },
-        { "balls", balls (g) },
-        { "probes", probes (g) },
-        { "referenceControl", array ({ control.getX(), control.getY(), control.getWidth(), control.getHeight() }) } });
+    const auto json = object ({ { "editor", object ({ { "width", width }, { "height", height } }) },
+                                { "notice", object ({ { "height", InputMutedNotice::height },
+                                                      { "colour", colourText (InputMutedNotice::stripColour()) } }) },
+                                { "palette", palette() },
+                                { "thresholds", object ({ { "glowEndCents", TunerDisplay::glowEndCents },
+                                                          { "amberCents", TunerDisplay::amberCents },
+                                                          { "redCents", TunerDisplay::redCents } }) },
+                                { "ballDiameter", TunerDisplay::Geometry::ballDiameter },
+                                { "balls", balls (g) },
+                                { "probes", probes (g) },
+                                { "referenceControl", array ({ control.getX(), control.getY(), control.getWidth(), control.getHeight() }) } });
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     if (! output.replaceWithText (juce::JSON::toString (json) + "\n"))

@@ -7,10 +7,10 @@
 // AddressSanitizer and ThreadSanitizer bring allocators of their own, which
 // replacing malloc here would bypass and corrupt; there the counts come from
 // the sanitizer's allocation hooks instead.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 1
 #else
- #define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 0
+#define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 0
 #endif
 
 #if ! ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS
@@ -53,8 +53,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-    void onSanitizerMalloc (const volatile void*, std::size_t) noexcept  { noteAllocation(); }
-    void onSanitizerFree (const volatile void* p) noexcept                { noteFree (const_cast<void*> (p)); }
+    void onSanitizerMalloc (const volatile void*, std::size_t) noexcept { noteAllocation(); }
+    void onSanitizerFree (const volatile void* p) noexcept { noteFree (const_cast<void*> (p)); }
 
     // Installed before main, so the first counter already sees everything.
     [[maybe_unused]] const int sanitizerHooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
@@ -86,12 +86,36 @@ namespace
 //==============================================================================
 extern "C"
 {
-    void* malloc (std::size_t size)                 { noteAllocation(); return __libc_malloc (size); }
-    void* calloc (std::size_t n, std::size_t size)  { noteAllocation(); return __libc_calloc (n, size); }
-    void* realloc (void* p, std::size_t size)       { noteAllocation(); return __libc_realloc (p, size); }
-    void* memalign (std::size_t a, std::size_t size) { noteAllocation(); return __libc_memalign (a, size); }
-    void* aligned_alloc (std::size_t a, std::size_t size) { noteAllocation(); return __libc_memalign (a, size); }
-    void free (void* p)                             { noteFree (p); __libc_free (p); }
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (n, size);
+    }
+    void* realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+    void* memalign (std::size_t a, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (a, size);
+    }
+    void* aligned_alloc (std::size_t a, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (a, size);
+    }
+    void free (void* p)
+    {
+        noteFree (p);
+        __libc_free (p);
+    }
 
     int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     {
@@ -106,21 +130,61 @@ extern "C"
     }
 }
 
-void* operator new (std::size_t size)                                   { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                 { return allocateOrThrow (size); }
-void* operator new (std::size_t size, std::align_val_t a)               { return allocateAlignedOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a)             { return allocateAlignedOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, (std::size_t) a); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
 
-void operator delete (void* p) noexcept                                 { noteFree (p); __libc_free (p); }
-void operator delete[] (void* p) noexcept                               { noteFree (p); __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { noteFree (p); __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { noteFree (p); __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { noteFree (p); __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { noteFree (p); __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { noteFree (p); __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { noteFree (p); __libc_free (p); }
+void operator delete (void* p) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
 #endif
 
 //==============================================================================
@@ -135,5 +199,5 @@ ScopedAllocationCounter::~ScopedAllocationCounter() noexcept
     counting = wasCounting;
 }
 
-std::size_t ScopedAllocationCounter::getAllocations() const noexcept   { return allocations - allocationsAtStart; }
-std::size_t ScopedAllocationCounter::getFrees() const noexcept         { return frees - freesAtStart; }
+std::size_t ScopedAllocationCounter::getAllocations() const noexcept { return allocations - allocationsAtStart; }
+std::size_t ScopedAllocationCounter::getFrees() const noexcept { return frees - freesAtStart; }

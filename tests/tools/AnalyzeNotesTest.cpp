@@ -40,7 +40,15 @@ namespace
         return samples;
     }
 
-    struct Expected { const char* name; double start; double end; double cents; double spreadMin; double spreadMax; };
+    struct Expected
+    {
+        const char* name;
+        double start;
+        double end;
+        double cents;
+        double spreadMin;
+        double spreadMax;
+    };
 
     void checkNotes (const char* fileName, const std::vector<float>& samples, const std::vector<Expected>& expected)
     {
@@ -103,18 +111,19 @@ TEST (AnalyzeToolNotes, VibratoStaysOneNoteWithItsWidthInTheSpread)
 
 TEST (AnalyzeToolNotes, SilenceSeparatesNotes)
 {
-    const auto samples = take (4.0, [] (double t)
-    {
-        if (t < 1.0) return 69.3;        // A4, 30 cents sharp
-        if (t < 1.5) return -1.0;
-        if (t < 2.5) return 69.0;
-        if (t < 3.0) return -1.0;
-        return 64.0 - 0.2;               // E4, 20 cents flat
+    const auto samples = take (4.0, [] (double t) {
+        if (t < 1.0)
+            return 69.3; // A4, 30 cents sharp
+        if (t < 1.5)
+            return -1.0;
+        if (t < 2.5)
+            return 69.0;
+        if (t < 3.0)
+            return -1.0;
+        return 64.0 - 0.2; // E4, 20 cents flat
     });
 
-    checkNotes ("gaps.wav", samples, { { "A4", 0.0, 1.0, 30.0, 0.0, 2.0 },
-                                       { "A4", 1.5, 2.5, 0.0, 0.0, 2.0 },
-                                       { "E4", 3.0, 4.0, -20.0, 0.0, 2.0 } });
+    checkNotes ("gaps.wav", samples, { { "A4", 0.0, 1.0, 30.0, 0.0, 2.0 }, { "A4", 1.5, 2.5, 0.0, 0.0, 2.0 }, { "E4", 3.0, 4.0, -20.0, 0.0, 2.0 } });
 }
 
 TEST (AnalyzeToolNotes, ALongDriftingNoteStaysOne)

@@ -109,34 +109,38 @@ TEST (AnalyzeTool, ReadsEveryFormatItKnows)
 {
     const auto tone = Signals::sine (440.0, 48000.0, 24000, 0.5);
 
-    struct Case { const char* name; Bytes bytes; };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
     std::vector<Case> cases {
-        { "pcm8.wav",       wav ({ 1, 1, 1, 48000, 8 }, tone) },
-        { "pcm16.wav",      wav ({ 1, 1, 1, 48000, 16 }, tone) },
-        { "pcm24.wav",      wav ({ 1, 1, 1, 48000, 24 }, tone) },
-        { "pcm32.wav",      wav ({ 1, 1, 1, 48000, 32 }, tone) },
-        { "float32.wav",    wav ({ 3, 1, 1, 48000, 32 }, tone) },
-        { "float64.wav",    wav ({ 3, 1, 1, 48000, 64 }, tone) },
-        { "ext-pcm24.wav",  wav ({ 0xfffe, 1, 2, 48000, 24 }, tone) },
-        { "ext-float.wav",  wav ({ 0xfffe, 3, 2, 48000, 32 }, tone) },
+        { "pcm8.wav", wav ({ 1, 1, 1, 48000, 8 }, tone) },
+        { "pcm16.wav", wav ({ 1, 1, 1, 48000, 16 }, tone) },
+        { "pcm24.wav", wav ({ 1, 1, 1, 48000, 24 }, tone) },
+        { "pcm32.wav", wav ({ 1, 1, 1, 48000, 32 }, tone) },
+        { "float32.wav", wav ({ 3, 1, 1, 48000, 32 }, tone) },
+        { "float64.wav", wav ({ 3, 1, 1, 48000, 64 }, tone) },
+        { "ext-pcm24.wav", wav ({ 0xfffe, 1, 2, 48000, 24 }, tone) },
+        { "ext-float.wav", wav ({ 0xfffe, 3, 2, 48000, 32 }, tone) },
         { "ext-double.wav", wav ({ 0xfffe, 3, 1, 48000, 64 }, tone) },
-        { "stereo16.wav",   wav ({ 1, 1, 2, 48000, 16 }, tone) },
-        { "pcm8.aiff",      aiff (1, 48000, 8, tone) },
-        { "pcm16.aiff",     aiff (1, 48000, 16, tone) },
-        { "pcm24.aiff",     aiff (2, 48000, 24, tone) },
-        { "sowt.aifc",      aiff (1, 48000, 16, tone, "sowt") },
-        { "fl32.aifc",      aiff (1, 48000, 32, tone, "fl32") },
-        { "fl64.aifc",      aiff (1, 48000, 64, tone, "fl64") },
+        { "stereo16.wav", wav ({ 1, 1, 2, 48000, 16 }, tone) },
+        { "pcm8.aiff", aiff (1, 48000, 8, tone) },
+        { "pcm16.aiff", aiff (1, 48000, 16, tone) },
+        { "pcm24.aiff", aiff (2, 48000, 24, tone) },
+        { "sowt.aifc", aiff (1, 48000, 16, tone, "sowt") },
+        { "fl32.aifc", aiff (1, 48000, 32, tone, "fl32") },
+        { "fl64.aifc", aiff (1, 48000, 64, tone, "fl64") },
     };
 
-   #if JUCE_USE_FLAC
+#if JUCE_USE_FLAC
     juce::FlacAudioFormat flac;
     cases.push_back ({ "take.flac", encoded (flac, tone, 48000.0, 24) });
-   #endif
-   #if JUCE_USE_OGGVORBIS
+#endif
+#if JUCE_USE_OGGVORBIS
     juce::OggVorbisAudioFormat ogg;
     cases.push_back ({ "take.ogg", encoded (ogg, tone, 48000.0, 16) });
-   #endif
+#endif
 
     for (const auto& c : cases)
     {
@@ -164,14 +168,20 @@ TEST (AnalyzeTool, ReadsAPipeToItsEndWhateverLengthItDeclares)
     const auto sizeAt = wavDataSizeOffset (whole);
     const auto expectedAnalyses = (size_t) (30000 / 1024);
 
-    struct Case { const char* name; uint32_t declaredBytes; size_t analyses; bool mentionsShortfall; };
+    struct Case
+    {
+        const char* name;
+        uint32_t declaredBytes;
+        size_t analyses;
+        bool mentionsShortfall;
+    };
     const Case cases[] {
-        { "true length",          60000,      expectedAnalyses, false },
-        { "zero",                 0,          expectedAnalyses, false },
-        { "0xffffffff",           0xffffffff, expectedAnalyses, false },
-        { "sox's placeholder",    0x7ffff000, expectedAnalyses, false },
-        { "more than it carries", 90000,      expectedAnalyses, true },
-        { "less than it carries", 20480,      10,               false },
+        { "true length", 60000, expectedAnalyses, false },
+        { "zero", 0, expectedAnalyses, false },
+        { "0xffffffff", 0xffffffff, expectedAnalyses, false },
+        { "sox's placeholder", 0x7ffff000, expectedAnalyses, false },
+        { "more than it carries", 90000, expectedAnalyses, true },
+        { "less than it carries", 20480, 10, false },
     };
 
     for (const auto& c : cases)
@@ -191,16 +201,21 @@ TEST (AnalyzeTool, RefusesWhatAPipeCannotCarry)
 {
     const auto tone = Signals::sine (330.0, 44100.0, 8000);
 
-    struct Case { const char* name; Bytes bytes; const char* says; };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        const char* says;
+    };
     std::vector<Case> cases {
         { "text", "just some words, not audio", "not a WAV or AIFF stream" },
         { "nothing", "", "not a WAV or AIFF stream" },
         { "too short", wav ({}, Signals::sine (330.0, 44100.0, 1000)), "1000 samples" },
     };
-   #if JUCE_USE_FLAC
+#if JUCE_USE_FLAC
     juce::FlacAudioFormat flac;
     cases.push_back ({ "FLAC", encoded (flac, tone, 44100.0, 16), "other formats can be read from a file" });
-   #endif
+#endif
 
     for (const auto& c : cases)
     {

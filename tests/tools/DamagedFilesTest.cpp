@@ -20,11 +20,11 @@ namespace
 
     // The sanitizer builds run each process many times slower; a share of
     // the same seeded run still reaches every kind of damage there.
-   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr int damagedFiles = 300;
-   #else
+#else
     constexpr int damagedFiles = 2000;
-   #endif
+#endif
 
     constexpr unsigned seed = 20261216;
     constexpr int parallelRuns = 4;
@@ -48,14 +48,14 @@ namespace
             aiff (1, 44100.0, 16, tone, "sowt"),
             aiff (1, 44100.0, 32, tone, "fl32"),
         };
-       #if JUCE_USE_FLAC
+#if JUCE_USE_FLAC
         juce::FlacAudioFormat flac;
         files.push_back (encoded (flac, tone, 44100.0, 16));
-       #endif
-       #if JUCE_USE_OGGVORBIS
+#endif
+#if JUCE_USE_OGGVORBIS
         juce::OggVorbisAudioFormat ogg;
         files.push_back (encoded (ogg, tone, 44100.0, 16));
-       #endif
+#endif
         return files;
     }
 
@@ -138,8 +138,7 @@ TEST (AnalyzeToolDamagedFiles, EveryFileEndsWithZeroOrTwoAndCleanOutput)
     std::atomic<int> next { 0 }, accepted { 0 }, refused { 0 };
     const auto started = std::chrono::steady_clock::now();
 
-    const auto work = [&] (int worker)
-    {
+    const auto work = [&] (int worker) {
         const auto scratch = folder.getChildFile ("worker-" + juce::String (worker) + ".bin");
 
         for (int i = next++; i < damagedFiles; i = next++)

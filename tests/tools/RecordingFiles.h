@@ -14,19 +14,45 @@ namespace RecordingFiles
 {
     using Bytes = std::string;
 
-    inline void put16le (Bytes& b, uint32_t v) { b += (char) (v & 0xff); b += (char) ((v >> 8) & 0xff); }
-    inline void put32le (Bytes& b, uint32_t v) { put16le (b, v & 0xffff); put16le (b, v >> 16); }
-    inline void put16be (Bytes& b, uint32_t v) { b += (char) ((v >> 8) & 0xff); b += (char) (v & 0xff); }
-    inline void put32be (Bytes& b, uint32_t v) { put16be (b, v >> 16); put16be (b, v & 0xffff); }
+    inline void put16le (Bytes& b, uint32_t v)
+    {
+        b += (char) (v & 0xff);
+        b += (char) ((v >> 8) & 0xff);
+    }
+    inline void put32le (Bytes& b, uint32_t v)
+    {
+        put16le (b, v & 0xffff);
+        put16le (b, v >> 16);
+    }
+    inline void put16be (Bytes& b, uint32_t v)
+    {
+        b += (char) ((v >> 8) & 0xff);
+        b += (char) (v & 0xff);
+    }
+    inline void put32be (Bytes& b, uint32_t v)
+    {
+        put16be (b, v >> 16);
+        put16be (b, v & 0xffff);
+    }
 
-    inline void set32le (Bytes& b, size_t at, uint32_t v) { Bytes t; put32le (t, v); b.replace (at, 4, t); }
-    inline void set16le (Bytes& b, size_t at, uint32_t v) { Bytes t; put16le (t, v); b.replace (at, 2, t); }
+    inline void set32le (Bytes& b, size_t at, uint32_t v)
+    {
+        Bytes t;
+        put32le (t, v);
+        b.replace (at, 4, t);
+    }
+    inline void set16le (Bytes& b, size_t at, uint32_t v)
+    {
+        Bytes t;
+        put16le (t, v);
+        b.replace (at, 2, t);
+    }
 
     /** Samples of the first channel; other channels get silence. */
     struct Layout
     {
-        uint32_t formatTag = 1;    // 1 PCM, 3 float, 0xfffe extensible
-        uint32_t subFormat = 1;    // for extensible
+        uint32_t formatTag = 1; // 1 PCM, 3 float, 0xfffe extensible
+        uint32_t subFormat = 1; // for extensible
         uint32_t channels = 1;
         uint32_t sampleRate = 44100;
         uint32_t bits = 16;
@@ -48,12 +74,20 @@ namespace RecordingFiles
         {
             uint64_t u;
             std::memcpy (&u, &v, 8);
-            if (bigEndian) { put32be (s, (uint32_t) (u >> 32)); put32be (s, (uint32_t) u); }
-            else           { put32le (s, (uint32_t) u); put32le (s, (uint32_t) (u >> 32)); }
+            if (bigEndian)
+            {
+                put32be (s, (uint32_t) (u >> 32));
+                put32be (s, (uint32_t) u);
+            }
+            else
+            {
+                put32le (s, (uint32_t) u);
+                put32le (s, (uint32_t) (u >> 32));
+            }
         }
         else if (bits == 8 && ! bigEndian)
         {
-            s += (char) (uint8_t) std::lround (128.0 + v * 127.0);   // WAV's 8-bit is unsigned
+            s += (char) (uint8_t) std::lround (128.0 + v * 127.0); // WAV's 8-bit is unsigned
         }
         else
         {

@@ -76,7 +76,7 @@ namespace ToolOutput
             return false;
         }
 
-        lines.pop_back();   // the empty part after the last newline
+        lines.pop_back(); // the empty part after the last newline
         body.assign (lines.begin() + 1, lines.end());
         return true;
     }

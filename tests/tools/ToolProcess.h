@@ -10,7 +10,7 @@ namespace ToolProcess
 {
     struct Result
     {
-        int exitCode = -1;          // -1 when it was killed or did not start
+        int exitCode = -1; // -1 when it was killed or did not start
         bool timedOut = false;
         std::string standardOutput;
         std::string standardError;

@@ -61,8 +61,7 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
 
     // Tone with noise and NaN bursts, so the audio thread publishes with and
     // without pitch, and drops its history, all the time.
-    Validation::AudioThread audio (processor, 2, 128, [&] (juce::AudioBuffer<float>& b, long long index)
-    {
+    Validation::AudioThread audio (processor, 2, 128, [&] (juce::AudioBuffer<float>& b, long long index) {
         const auto offset = (size_t) ((index * 128) % (long long) (tone.size() - 128));
         const auto phase = index % 200;
         const auto& source = phase < 120 ? tone : noise;

@@ -18,7 +18,7 @@ namespace
     struct Garbage
     {
         const char* name;
-        int length;                                     // samples
+        int length; // samples
         std::function<float (int index, double rate)> sample;
     };
 
@@ -28,25 +28,25 @@ namespace
     }
 
     const Garbage garbageKinds[] = {
-        { "quiet NaN",                5000, [] (int, double) { return nan; } },
-        { "one NaN sample",              1, [] (int, double) { return nan; } },
-        { "NaN every 97th sample",    6000, [] (int i, double r) { return i % 97 == 0 ? nan : (float) std::sin (i * 2.0 * 3.14159 * 200.0 / r); } },
-        { "signalling NaN",           3000, [] (int, double) { return std::numeric_limits<float>::signaling_NaN(); } },
-        { "positive infinity",        5000, [] (int, double) { return inf; } },
-        { "negative infinity",        5000, [] (int, double) { return -inf; } },
-        { "alternating infinities",   5000, [] (int i, double) { return i % 2 == 0 ? inf : -inf; } },
-        { "denormals",                9000, [] (int i, double) { return (i % 3 - 1) * 1.0e-40f; } },
-        { "square of +-1e30",         9000, [] (int i, double r) { return square (100.0, i, r, 1.0e30f); } },
-        { "random +-1e30",            9000, [] (int i, double) { return ((unsigned) i * 2654435761u) % 3 == 0 ? 1.0e30f : -1.0e30f; } },
-        { "largest floats",           5000, [] (int i, double) { return i % 2 == 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest(); } },
+        { "quiet NaN", 5000, [] (int, double) { return nan; } },
+        { "one NaN sample", 1, [] (int, double) { return nan; } },
+        { "NaN every 97th sample", 6000, [] (int i, double r) { return i % 97 == 0 ? nan : (float) std::sin (i * 2.0 * 3.14159 * 200.0 / r); } },
+        { "signalling NaN", 3000, [] (int, double) { return std::numeric_limits<float>::signaling_NaN(); } },
+        { "positive infinity", 5000, [] (int, double) { return inf; } },
+        { "negative infinity", 5000, [] (int, double) { return -inf; } },
+        { "alternating infinities", 5000, [] (int i, double) { return i % 2 == 0 ? inf : -inf; } },
+        { "denormals", 9000, [] (int i, double) { return (i % 3 - 1) * 1.0e-40f; } },
+        { "square of +-1e30", 9000, [] (int i, double r) { return square (100.0, i, r, 1.0e30f); } },
+        { "random +-1e30", 9000, [] (int i, double) { return ((unsigned) i * 2654435761u) % 3 == 0 ? 1.0e30f : -1.0e30f; } },
+        { "largest floats", 5000, [] (int i, double) { return i % 2 == 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest(); } },
         { "full-scale square 100 Hz", 9000, [] (int i, double r) { return square (100.0, i, r, 1.0f); } },
         { "full-scale square 900 Hz", 9000, [] (int i, double r) { return square (900.0, i, r, 1.0f); } },
-        { "DC at full scale",         9000, [] (int, double) { return 1.0f; } },
-        { "negative DC",              9000, [] (int, double) { return -0.25f; } },
-        { "DC of 1e30",               9000, [] (int, double) { return 1.0e30f; } },
+        { "DC at full scale", 9000, [] (int, double) { return 1.0f; } },
+        { "negative DC", 9000, [] (int, double) { return -0.25f; } },
+        { "DC of 1e30", 9000, [] (int, double) { return 1.0e30f; } },
     };
 
-    constexpr int toneNote = 64;       // E4, clear of everything the garbage holds
+    constexpr int toneNote = 64; // E4, clear of everything the garbage holds
     constexpr int blockSize = 256;
 }
 

@@ -26,7 +26,7 @@ namespace
             return 410.0f;
 
         const juce::uint32 bits = (juce::uint32) bytes[0] | ((juce::uint32) bytes[1] << 8)
-                                | ((juce::uint32) bytes[2] << 16) | ((juce::uint32) bytes[3] << 24);
+                                  | ((juce::uint32) bytes[2] << 16) | ((juce::uint32) bytes[3] << 24);
         float value;
         std::memcpy (&value, &bits, sizeof (value));
 
@@ -47,14 +47,32 @@ namespace
 
         switch (any (random) % 8)
         {
-            case 0:  return sign | 0x7f800000u | std::max (1u, any (random) & 0x007fffffu); // NaN, any payload
-            case 1:  return sign | 0x7f800000u;                                              // infinity
-            case 2:  return sign | (any (random) & 0x007fffffu);                             // denormal or zero
-            case 3:  return sign | 0x7f7fffffu;                                              // largest finite
-            case 4:  { const float f = 410.0f + (float) (any (random) % 71) + 0.5f; juce::uint32 b; std::memcpy (&b, &f, 4); return b; }
-            case 5:  { const float f = std::nextafter (410.0f + (float) (any (random) % 71), 0.0f); juce::uint32 b; std::memcpy (&b, &f, 4); return b; }
-            case 6:  { const float f = (float) (any (random) % 1000); juce::uint32 b; std::memcpy (&b, &f, 4); return b; }
-            default: return 0x43dc0000u;                                                     // 440.0
+            case 0: return sign | 0x7f800000u | std::max (1u, any (random) & 0x007fffffu); // NaN, any payload
+            case 1: return sign | 0x7f800000u;                                             // infinity
+            case 2: return sign | (any (random) & 0x007fffffu);                            // denormal or zero
+            case 3: return sign | 0x7f7fffffu;                                             // largest finite
+            case 4:
+            {
+                const float f = 410.0f + (float) (any (random) % 71) + 0.5f;
+                juce::uint32 b;
+                std::memcpy (&b, &f, 4);
+                return b;
+            }
+            case 5:
+            {
+                const float f = std::nextafter (410.0f + (float) (any (random) % 71), 0.0f);
+                juce::uint32 b;
+                std::memcpy (&b, &f, 4);
+                return b;
+            }
+            case 6:
+            {
+                const float f = (float) (any (random) % 1000);
+                juce::uint32 b;
+                std::memcpy (&b, &f, 4);
+                return b;
+            }
+            default: return 0x43dc0000u; // 440.0
         }
     }
 }

@@ -144,8 +144,7 @@ TEST (Validator, StateCallsFromASecondThreadWhileAudioRuns)
 
     std::atomic<int> badRoundTrips { 0 }, roundTrips { 0 };
 
-    std::thread stateThread ([&]
-    {
+    std::thread stateThread ([&] {
         QuillmarkAudioProcessor scratch;
 
         for (int i = 0; i < 4000; ++i)

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#if defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
 TEST (SanitizerGuardDeathTest, AddressSanitizerSeesAnOverflowInsideJuce)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -17,19 +17,19 @@ TEST (SanitizerGuardDeathTest, AddressSanitizerSeesAnOverflowInsideJuce)
         // One float past the end, stored by JUCE's own loop (a copy would
         // go through memcpy, which the runtime checks even uninstrumented).
         juce::FloatVectorOperations::fill (block.get(), 1.0f, 65);
-    }, "heap-buffer-overflow");
+    },
+                  "heap-buffer-overflow");
 }
 #endif
 
-#if defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
 TEST (SanitizerGuardDeathTest, ThreadSanitizerSeesARaceInsideJuce)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     EXPECT_DEATH ({
         juce::HeapBlock<float> shared (256, true);
-        auto fill = [&] (float value)
-        {
+        auto fill = [&] (float value) {
             for (int i = 0; i < 200; ++i)
                 juce::FloatVectorOperations::fill (shared.get(), value, 256);
         };
@@ -37,6 +37,7 @@ TEST (SanitizerGuardDeathTest, ThreadSanitizerSeesARaceInsideJuce)
         std::thread other (fill, 1.0f);
         fill (2.0f);
         other.join();
-    }, "data race");
+    },
+                  "data race");
 }
 #endif

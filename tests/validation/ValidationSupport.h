@@ -84,13 +84,13 @@ namespace Validation
                 thread.join();
         }
 
-        long long getBlocksProcessed() const noexcept       { return blocksProcessed.load(); }
+        long long getBlocksProcessed() const noexcept { return blocksProcessed.load(); }
 
         /** Readings taken on the audio thread that broke readingInRange. */
-        long long getBadReadings() const noexcept           { return badReadings.load(); }
+        long long getBadReadings() const noexcept { return badReadings.load(); }
 
         /** Blocks that left processBlock changed. */
-        long long getAlteredBlocks() const noexcept         { return alteredBlocks.load(); }
+        long long getAlteredBlocks() const noexcept { return alteredBlocks.load(); }
 
         /** Waits (politely) until the thread has processed at least this many more blocks. */
         void waitForBlocks (long long count) const
@@ -151,8 +151,7 @@ namespace Validation
     /** A fill for AudioThread that plays the samples in a loop, block after block. */
     inline AudioThread::Fill looped (std::vector<float> samples)
     {
-        return [samples = std::move (samples)] (juce::AudioBuffer<float>& b, long long index)
-        {
+        return [samples = std::move (samples)] (juce::AudioBuffer<float>& b, long long index) {
             const auto blockSize = b.getNumSamples();
             const auto offset = (size_t) ((index * blockSize) % (long long) (samples.size() - (size_t) blockSize));
             b.copyFrom (0, 0, samples.data() + offset, blockSize);

@@ -10,10 +10,15 @@ struct CommandLine
     static constexpr int defaultBlockSize = 512;
     static constexpr int largestBlockSize = 1 << 20;
 
-    enum class Action { analyse, showHelp, showVersion };
+    enum class Action
+    {
+        analyse,
+        showHelp,
+        showVersion
+    };
 
     Action action = Action::analyse;
-    juce::String path;              // "-" for standard input
+    juce::String path; // "-" for standard input
     float referenceHz = ReferencePitch::defaultHz;
     int blockSize = defaultBlockSize;
     bool notes = false;

@@ -48,7 +48,7 @@ namespace NoteSummary
         double endSeconds = 0.0;
         int noteNumber = -1;
         float medianCents = 0.0f;
-        float spreadCents = 0.0f;   // third quartile minus first
+        float spreadCents = 0.0f; // third quartile minus first
         int analyses = 0;
     };
 
@@ -62,7 +62,11 @@ namespace NoteSummary
         static constexpr float binWidth = 0.1f;
         static constexpr int halfRange = 3000;
 
-        void clear() noexcept { bins.fill (0); count = 0; }
+        void clear() noexcept
+        {
+            bins.fill (0);
+            count = 0;
+        }
 
         void add (float cents) noexcept
         {

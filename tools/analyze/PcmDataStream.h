@@ -17,7 +17,7 @@
     source is read forward only, so a pipe works. 64-bit float samples, which
     JUCE's readers do not decode, are handed on as 32-bit floats.
 */
-class PcmDataStream  : public juce::InputStream
+class PcmDataStream : public juce::InputStream
 {
 public:
     /** The source must be positioned at the first audio byte. A maximum
@@ -42,10 +42,10 @@ private:
     juce::InputStream& source;
     const PcmHeader layout;
     const bool narrowsDoubles;
-    juce::int64 sourceBytesLimit;       // the whole-frame bound on source bytes, or the largest int64
+    juce::int64 sourceBytesLimit; // the whole-frame bound on source bytes, or the largest int64
     juce::int64 sourceBytesTaken = 0;
-    juce::int64 dataBytesOut = 0;       // bytes of audio handed on after the header
-    juce::int64 dataLength;             // audio bytes the clean header declares
+    juce::int64 dataBytesOut = 0; // bytes of audio handed on after the header
+    juce::int64 dataLength;       // audio bytes the clean header declares
     juce::int64 position = 0;
     bool sourceEnded = false;
     juce::MemoryBlock header;

@@ -8,11 +8,11 @@
 
 namespace
 {
-    using juce::uint8;
+    using juce::int64;
     using juce::uint16;
     using juce::uint32;
     using juce::uint64;
-    using juce::int64;
+    using juce::uint8;
 
     bool readExactly (juce::InputStream& in, void* dest, int numBytes)
     {
@@ -30,7 +30,7 @@ namespace
 
         for (int i = 0; i < 4; ++i)
             text << (bytes[i] >= 32 && bytes[i] < 127 ? juce::String::charToString ((juce::juce_wchar) bytes[i])
-                                                     : juce::String ("?"));
+                                                      : juce::String ("?"));
         return "'" + text + "'";
     }
 
@@ -169,7 +169,7 @@ namespace
                 }
 
                 const auto frames = (int64) juce::jmin (bytes / (uint64) h.bytesPerFrame(),
-                                                         (uint64) std::numeric_limits<int64>::max());
+                                                        (uint64) std::numeric_limits<int64>::max());
                 h.claimedFrames = frames;
 
                 if (! placeholder)
@@ -259,11 +259,10 @@ namespace
         const bool isAifc = hasId (start + 8, "AIFC");
         bool haveCommon = false;
         uint32 commFrames = 0;
-        std::optional<int64> soundStart;   // a sound chunk seen before COMM
+        std::optional<int64> soundStart; // a sound chunk seen before COMM
         uint64 soundBytes = 0;
 
-        const auto finish = [&] () -> std::optional<PcmHeader>
-        {
+        const auto finish = [&]() -> std::optional<PcmHeader> {
             const auto frames = juce::jmin ((uint64) commFrames, soundBytes / (uint64) h.bytesPerFrame());
             h.claimedFrames = (int64) frames;
 

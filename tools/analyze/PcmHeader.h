@@ -14,12 +14,16 @@
 */
 struct PcmHeader
 {
-    enum class Container { wav, aiff };
+    enum class Container
+    {
+        wav,
+        aiff
+    };
 
     Container container = Container::wav;
     int numChannels = 0;
     double sampleRate = 0.0;
-    int bitsPerSample = 0;       // of each stored sample
+    int bitsPerSample = 0; // of each stored sample
     bool isFloat = false;
     bool littleEndian = true;
 

@@ -17,7 +17,7 @@ namespace
         return std::memcmp (bytes, id, 4) == 0;
     }
 
-   #if JUCE_USE_FLAC
+#if JUCE_USE_FLAC
     // FLAC's STREAMINFO sits right after the "fLaC" mark; its 36-bit total
     // sample count ends at byte 25 of the file.
     constexpr int64 flacTotalFirstByte = 21;
@@ -27,7 +27,7 @@ namespace
         reader then counts the samples by decoding the whole file, so its
         length is what really decodes rather than what the header claims.
     */
-    class FlacLengthHidingStream  : public juce::InputStream
+    class FlacLengthHidingStream : public juce::InputStream
     {
     public:
         explicit FlacLengthHidingStream (std::unique_ptr<juce::InputStream> in) : inner (std::move (in)) {}
@@ -52,7 +52,7 @@ namespace
     private:
         std::unique_ptr<juce::InputStream> inner;
     };
-   #endif
+#endif
 }
 
 RecordingReader::~RecordingReader() = default;
@@ -60,12 +60,12 @@ RecordingReader::~RecordingReader() = default;
 juce::String RecordingReader::readableFormats()
 {
     juce::StringArray names { "WAV", "AIFF" };
-   #if JUCE_USE_FLAC
+#if JUCE_USE_FLAC
     names.add ("FLAC");
-   #endif
-   #if JUCE_USE_OGGVORBIS
+#endif
+#if JUCE_USE_OGGVORBIS
     names.add ("Ogg Vorbis");
-   #endif
+#endif
     return names.joinIntoString (", ");
 }
 
@@ -172,7 +172,7 @@ bool RecordingReader::openCompressed (const juce::File& file, const uint8* start
     std::unique_ptr<juce::AudioFormat> format;
     std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::FileInputStream> (file);
 
-   #if JUCE_USE_FLAC
+#if JUCE_USE_FLAC
     if (startsWith (start, "fLaC") && (start[4] & 0x7f) == 0)
     {
         const auto rate = (double) ((start[18] << 12) | (start[19] << 4) | (start[20] >> 4));
@@ -188,12 +188,12 @@ bool RecordingReader::openCompressed (const juce::File& file, const uint8* start
         format = std::make_unique<juce::FlacAudioFormat>();
         stream = std::make_unique<FlacLengthHidingStream> (std::move (stream));
     }
-   #endif
+#endif
 
-   #if JUCE_USE_OGGVORBIS
+#if JUCE_USE_OGGVORBIS
     if (startsWith (start, "OggS"))
         format = std::make_unique<juce::OggVorbisAudioFormat>();
-   #endif
+#endif
 
     if (format == nullptr)
     {

@@ -49,11 +49,11 @@ private:
 
     juce::String name;
     std::unique_ptr<juce::InputStream> source;
-    PcmDataStream* pcm = nullptr;                   // owned by the reader
+    PcmDataStream* pcm = nullptr; // owned by the reader
     std::unique_ptr<juce::AudioFormatReader> reader;
     double sampleRate = 0.0;
-    std::optional<juce::int64> knownLength;         // samples the input really holds, where known in advance
-    juce::int64 claimedLength = 0;                  // what the header said, 0 for no claim
+    std::optional<juce::int64> knownLength; // samples the input really holds, where known in advance
+    juce::int64 claimedLength = 0;          // what the header said, 0 for no claim
     juce::int64 samplesRead = 0;
     bool ended = false;
 

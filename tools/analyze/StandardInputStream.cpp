@@ -3,16 +3,16 @@
 #include <cstdio>
 
 #if JUCE_WINDOWS
- #include <fcntl.h>
- #include <io.h>
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 StandardInputStream::StandardInputStream()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // Text mode would turn every CR LF in the audio into LF.
     _setmode (_fileno (stdin), _O_BINARY);
-   #endif
+#endif
 }
 
 int StandardInputStream::read (void* destBuffer, int maxBytesToRead)

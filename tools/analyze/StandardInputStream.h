@@ -5,7 +5,7 @@
 /** Standard input as a forward-only juce::InputStream, for `-` as the file.
     Its length is unknown; a seek can only go forward, by reading.
 */
-class StandardInputStream  : public juce::InputStream
+class StandardInputStream : public juce::InputStream
 {
 public:
     StandardInputStream();

@@ -10,7 +10,7 @@ namespace
     /** A holder as the application makes it, on in-memory settings. Without a
         sound card it opens no device, which is what CI has.
     */
-    struct HolderFixture  : public ::testing::Test
+    struct HolderFixture : public ::testing::Test
     {
         juce::PropertySet settings;
         std::unique_ptr<juce::StandalonePluginHolder> holder;
@@ -22,7 +22,7 @@ namespace
                                                                      false);
         }
 
-        void TearDown() override   { holder = nullptr; }
+        void TearDown() override { holder = nullptr; }
 
         /** Sets the holder's mute and delivers the change now: Value listeners
             otherwise hear of it on a later turn of the message loop.
@@ -155,8 +155,7 @@ TEST_F (HolderFixture, NoticeButtonAsksForTheSettings)
     settingsButton->onClick();
     EXPECT_EQ (requests, 1);
 
-    EXPECT_NE (findDescendant<juce::Label> (content, [] (juce::Label& l)
-                                            { return l.getText() == "Audio input is muted to avoid feedback loop"; }),
+    EXPECT_NE (findDescendant<juce::Label> (content, [] (juce::Label& l) { return l.getText() == "Audio input is muted to avoid feedback loop"; }),
                nullptr);
 }
 
@@ -186,8 +185,7 @@ TEST_F (HolderFixture, SettingsPanelOffersTheMuteToggleAndNoMidi)
     EXPECT_EQ (mute->getBounds(), panel.getMuteToggleBounds());
     EXPECT_TRUE (mute->getToggleState());
 
-    EXPECT_NE (findDescendant<juce::Label> (panel, [mute] (juce::Label& l)
-                                            { return l.getText() == "Feedback Loop:" && l.getAttachedComponent() == mute; }),
+    EXPECT_NE (findDescendant<juce::Label> (panel, [mute] (juce::Label& l) { return l.getText() == "Feedback Loop:" && l.getAttachedComponent() == mute; }),
                nullptr);
 
     // The toggle's state is the holder's mute, both ways.

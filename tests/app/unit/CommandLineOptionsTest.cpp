@@ -15,21 +15,20 @@ TEST (CommandLine, TheFirstArgumentDecides)
         Action action;
     };
 
-    const Case cases[] =
-    {
-        { {},                                   Action::runTuner },
-        { { "--help" },                         Action::printHelp },
-        { { "-h" },                             Action::printHelp },
-        { { "--help", "--frobnicate" },         Action::printHelp },
-        { { "--version" },                      Action::printVersion },
-        { { "--version", "--help" },            Action::printVersion },
-        { { "--frobnicate" },                   Action::refuse },
-        { { "--Help" },                         Action::refuse },
-        { { "--help=yes" },                     Action::refuse },
-        { { "--versions" },                     Action::refuse },
-        { { "-" },                              Action::refuse },
-        { { "" },                               Action::refuse },
-        { { "take.wav", "--help" },             Action::refuse },
+    const Case cases[] = {
+        { {}, Action::runTuner },
+        { { "--help" }, Action::printHelp },
+        { { "-h" }, Action::printHelp },
+        { { "--help", "--frobnicate" }, Action::printHelp },
+        { { "--version" }, Action::printVersion },
+        { { "--version", "--help" }, Action::printVersion },
+        { { "--frobnicate" }, Action::refuse },
+        { { "--Help" }, Action::refuse },
+        { { "--help=yes" }, Action::refuse },
+        { { "--versions" }, Action::refuse },
+        { { "-" }, Action::refuse },
+        { { "" }, Action::refuse },
+        { { "take.wav", "--help" }, Action::refuse },
     };
 
     for (const auto& c : cases)

@@ -15,7 +15,11 @@ namespace
 //==============================================================================
 TEST (SavedStateText, AcceptsWhatTheWrapperWrites)
 {
-    struct Case { size_t size; juce::uint8 fill; };
+    struct Case
+    {
+        size_t size;
+        juce::uint8 fill;
+    };
 
     // Fill bytes chosen so the encodings use '.', '+', digits and both cases.
     for (auto c : { Case { 1, 0x00 }, Case { 4, 0x43 }, Case { 4, 0xff }, Case { 7, 0x9c },
@@ -36,20 +40,19 @@ TEST (SavedStateText, AcceptsWhatTheWrapperWrites)
 
 TEST (SavedStateText, RefusesWhatTheDecoderWouldMisread)
 {
-    const char* const damaged[] =
-    {
+    const char* const damaged[] = {
         "",
         "4",
         ".AAAAAA",
-        "0.",                       // empty block: nothing to restore
-        "-5.AAAAAA",                // would ask MemoryBlock for SIZE_MAX - 4 bytes
-        "2000000000.AAAAAA",        // would allocate two gigabytes
+        "0.",                // empty block: nothing to restore
+        "-5.AAAAAA",         // would ask MemoryBlock for SIZE_MAX - 4 bytes
+        "2000000000.AAAAAA", // would allocate two gigabytes
         "99999999999999.AAAAAA",
         "+4.AAAAAA",
         " 4.AAAAAA",
-        "4.AAAAA",                  // one character short of four bytes
-        "4.AAAAAAA",                // one character too many
-        "4.AA/AAA",                 // '/' is not in JUCE's alphabet
+        "4.AAAAA",   // one character short of four bytes
+        "4.AAAAAAA", // one character too many
+        "4.AA/AAA",  // '/' is not in JUCE's alphabet
         "4.AA=AAA",
         "4.AA AAA",
         "abc.def",
@@ -73,16 +76,15 @@ TEST (SettingsCleanUp, RemovesOnlyDamagedValues)
         bool keepsState, keepsMute;
     };
 
-    const Case cases[] =
-    {
-        { nullptr,      nullptr, true,  true  },
-        { "@@@@",       "1",     false, true  },
-        { "-5.AAAAAA",  "0",     false, true  },
-        { nullptr,      "maybe", true,  false },
-        { nullptr,      "",      true,  false },
-        { nullptr,      "true",  true,  false },    // getBoolValue would read it as false
-        { nullptr,      " 1",    true,  false },
-        { "",           "2",     false, false },
+    const Case cases[] = {
+        { nullptr, nullptr, true, true },
+        { "@@@@", "1", false, true },
+        { "-5.AAAAAA", "0", false, true },
+        { nullptr, "maybe", true, false },
+        { nullptr, "", true, false },
+        { nullptr, "true", true, false }, // getBoolValue would read it as false
+        { nullptr, " 1", true, false },
+        { "", "2", false, false },
     };
 
     for (const auto& c : cases)
@@ -115,10 +117,10 @@ TEST (SettingsFile, IsNamedAfterTheApplicationUnderTheConfigFolder)
     EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
     EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     EXPECT_EQ (options.getDefaultFile().getFullPathName(),
                juce::File ("~/.config/Orvanta/Orvanta.settings").getFullPathName());
-   #endif
+#endif
 }
 
 TEST (SettingsCleanUp, RemovesADeviceSetupThatNamesNoDevice)
@@ -129,23 +131,22 @@ TEST (SettingsCleanUp, RemovesADeviceSetupThatNamesNoDevice)
         bool kept;
     };
 
-    const Case cases[] =
-    {
+    const Case cases[] = {
         // What one start without any device and a look at the settings dialog leaves.
         { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="" audioInputDeviceName="" audioDeviceRate="44100.0"/>)", false },
-        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName=""/>)",                          false },
-        { R"(<DEVICESETUP deviceType="ALSA"/>)",                                                                            false },
-        { R"(<DEVICESETUP/>)",                                                                                              false },
-        { R"(<DEVICESETUP deviceType="ALSA" audioDeviceName="" audioInputDeviceName=""/>)",                                false },
-        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>)",              true  },
-        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="system"/>)",                    true  },
-        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="hw:0" audioInputDeviceName=""/>)",                      true  },
-        { R"(<DEVICESETUP deviceType="ALSA" audioDeviceName="hw:1"/>)",                                                     true  },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName=""/>)", false },
+        { R"(<DEVICESETUP deviceType="ALSA"/>)", false },
+        { R"(<DEVICESETUP/>)", false },
+        { R"(<DEVICESETUP deviceType="ALSA" audioDeviceName="" audioInputDeviceName=""/>)", false },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>)", true },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="system"/>)", true },
+        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="hw:0" audioInputDeviceName=""/>)", true },
+        { R"(<DEVICESETUP deviceType="ALSA" audioDeviceName="hw:1"/>)", true },
         // A device that is gone makes the device manager fall back by itself.
-        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="no-such-card" audioInputDeviceName="no-such-card"/>)", true  },
+        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="no-such-card" audioInputDeviceName="no-such-card"/>)", true },
         // Not a set-up at all: the wrapper opens the default device anyway.
-        { R"(<SOMETHING deviceType="ALSA"/>)",                                                                              true  },
-        { "<<<",                                                                                                            true  },
+        { R"(<SOMETHING deviceType="ALSA"/>)", true },
+        { "<<<", true },
     };
 
     for (const auto& c : cases)

@@ -8,13 +8,13 @@ namespace PluginHost
     {
         std::vector<BuiltPlugin> plugins;
 
-       #ifdef ORVANTA_VST3_BUNDLE
+#ifdef ORVANTA_VST3_BUNDLE
         plugins.push_back ({ Format::vst3, "VST3", juce::File (ORVANTA_VST3_BUNDLE), ORVANTA_VST3_BUNDLE });
-       #endif
+#endif
 
-       #ifdef ORVANTA_LV2_BUNDLE
+#ifdef ORVANTA_LV2_BUNDLE
         plugins.push_back ({ Format::lv2, "LV2", juce::File (ORVANTA_LV2_BUNDLE), ORVANTA_LV2_URI });
-       #endif
+#endif
 
         return plugins;
     }
@@ -122,7 +122,7 @@ namespace PluginHost
             }
 
             std::unique_ptr<juce::XmlElement> xml;
-            juce::XmlElement* component = nullptr;  // null when the state holds no readable stream
+            juce::XmlElement* component = nullptr; // null when the state holds no readable stream
             juce::MemoryBlock stream;
         };
 

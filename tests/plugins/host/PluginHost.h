@@ -10,15 +10,19 @@
 */
 namespace PluginHost
 {
-    enum class Format { vst3, lv2 };
+    enum class Format
+    {
+        vst3,
+        lv2
+    };
 
     /** One bundle of the build, as a host is pointed at it. */
     struct BuiltPlugin
     {
         Format format;
-        juce::String formatName;        // "VST3" or "LV2", as JUCE names the format
+        juce::String formatName; // "VST3" or "LV2", as JUCE names the format
         juce::File bundle;
-        juce::String fileOrIdentifier;  // the bundle's path for VST3, the URI for LV2
+        juce::String fileOrIdentifier; // the bundle's path for VST3, the URI for LV2
     };
 
     /** The bundles this build made. */

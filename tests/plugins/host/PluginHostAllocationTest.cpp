@@ -36,13 +36,17 @@ TEST (PluginHostAllocationCounter, EveryLibrarysMallocIsTheCounters)
 
     ScopedAllocationCounter counter;
     void* p = std::malloc (64);
-    asm volatile ("" : : "g" (p) : "memory");
+    asm volatile(""
+                 :
+                 : "g"(p)
+                 : "memory");
     std::free (p);
     EXPECT_EQ (counter.getAllocations(), 1u);
     EXPECT_EQ (counter.getFrees(), 1u);
 }
 
-class PluginHostAllocations : public BuiltPluginTest {};
+class PluginHostAllocations : public BuiltPluginTest
+{};
 
 TEST_P (PluginHostAllocations, NoAllocationInTheProcessCallAfterTheFirstBlock)
 {
@@ -59,8 +63,7 @@ TEST_P (PluginHostAllocations, NoAllocationInTheProcessCallAfterTheFirstBlock)
             int blocks = 0;
 
             PluginHost::processInBlocks (*instance, { mixedInput (rate) }, blockSize,
-                                         [&] (int index, const PluginHost::ProcessCall& process)
-                                         {
+                                         [&] (int index, const PluginHost::ProcessCall& process) {
                                              if (index == 0)
                                              {
                                                  process();

@@ -42,7 +42,8 @@ namespace
 }
 
 //==============================================================================
-class PluginHostIdentity : public BuiltPluginTest {};
+class PluginHostIdentity : public BuiltPluginTest
+{};
 
 TEST_P (PluginHostIdentity, TheScanFindsItWithItsIdentity)
 {
@@ -102,7 +103,11 @@ TEST_P (PluginHostIdentity, TheHostCanSetOnlyTheLayoutsTheProcessorAccepts)
     const auto stereo = juce::AudioChannelSet::stereo();
     const bool isVst3 = GetParam().format == Format::vst3;
 
-    struct Case { juce::AudioChannelSet in, out; bool accepted; };
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool accepted;
+    };
     const Case cases[] { { mono, mono, true },
                          { stereo, stereo, isVst3 },
                          { mono, stereo, false },
@@ -127,7 +132,8 @@ TEST_P (PluginHostIdentity, TheHostCanSetOnlyTheLayoutsTheProcessorAccepts)
 ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostIdentity);
 
 //==============================================================================
-class PluginHostPassThrough : public BuiltPluginTest {};
+class PluginHostPassThrough : public BuiltPluginTest
+{};
 
 // A tone, silence and noise, one after the other, at every common rate and
 // in blocks from 32 to 4096 samples (an odd size among them, and a shorter
@@ -173,7 +179,8 @@ TEST_P (PluginHostPassThrough, EverySampleComesOutAsItWentIn)
                 for (size_t c = 0; c < input.size(); ++c)
                 {
                     const auto at = PluginHost::firstDifference (input[c], output[c]);
-                    const char* part = at < segment ? "tone" : at < 2 * segment ? "silence" : "noise";
+                    const char* part = at < segment ? "tone" : at < 2 * segment ? "silence"
+                                                                                : "noise";
                     EXPECT_EQ (at, -1) << "channel " << c << " differs first at sample " << at
                                        << " (" << (c == 0 ? part : "noise") << ")";
                 }
@@ -190,7 +197,8 @@ TEST_P (PluginHostPassThrough, EverySampleComesOutAsItWentIn)
 ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostPassThrough);
 
 //==============================================================================
-class PluginHostState : public BuiltPluginTest {};
+class PluginHostState : public BuiltPluginTest
+{};
 
 TEST_P (PluginHostState, AFreshInstanceHoldsTheDefaultReference)
 {
@@ -209,7 +217,11 @@ TEST_P (PluginHostState, AFreshInstanceHoldsTheDefaultReference)
 // outside the range or between whole numbers come back by the reference rule.
 TEST_P (PluginHostState, TheReferenceSurvivesASaveAndARestoreIntoAFreshInstance)
 {
-    struct Case { float offered, restored; const char* bytes; };
+    struct Case
+    {
+        float offered, restored;
+        const char* bytes;
+    };
     const Case cases[] { { 432.0f, 432.0f, "0000d843" },
                          { 410.0f, 410.0f, "0000cd43" },
                          { 480.0f, 480.0f, "0000f043" },
@@ -254,7 +266,8 @@ TEST_P (PluginHostState, TheReferenceSurvivesASaveAndARestoreIntoAFreshInstance)
 ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostState);
 
 //==============================================================================
-class PluginHostEditor : public BuiltPluginTest {};
+class PluginHostEditor : public BuiltPluginTest
+{};
 
 // The host's editor window embeds the plugin's own; what the X server shows
 // there is probed: the window and face colours, the centre well, the idle
@@ -304,8 +317,7 @@ TEST_P (PluginHostEditor, OpensThroughTheHostAndDrawsTheGauge)
                 continue;
             }
 
-            const auto expect = [&] (juce::Point<int> p, juce::Colour colour, int tolerance, const char* what)
-            {
+            const auto expect = [&] (juce::Point<int> p, juce::Colour colour, int tolerance, const char* what) {
                 const auto seen = shot.getPixelAt (p.x, p.y);
 
                 if (colourDistance (seen, colour) > tolerance)

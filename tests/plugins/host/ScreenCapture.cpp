@@ -31,9 +31,7 @@ namespace ScreenCapture
                 for (int x = 0; x < area.getWidth(); ++x)
                 {
                     const auto pixel = XGetPixel (ximage, x, y);
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & ximage->red_mask) >> 16),
-                                                          (juce::uint8) ((pixel & ximage->green_mask) >> 8),
-                                                          (juce::uint8) (pixel & ximage->blue_mask)));
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & ximage->red_mask) >> 16), (juce::uint8) ((pixel & ximage->green_mask) >> 8), (juce::uint8) (pixel & ximage->blue_mask)));
                 }
 
             XDestroyImage (ximage);

@@ -23,8 +23,8 @@ namespace
     /** Opens the real-time region for its lifetime, as a device callback would. */
     struct ScopedRealtimeRegion
     {
-        ScopedRealtimeRegion() noexcept     { __rtsan_realtime_enter(); }
-        ~ScopedRealtimeRegion() noexcept    { __rtsan_realtime_exit(); }
+        ScopedRealtimeRegion() noexcept { __rtsan_realtime_enter(); }
+        ~ScopedRealtimeRegion() noexcept { __rtsan_realtime_exit(); }
     };
 
     /** The input of one run: a tone, silence, noise and NaN bursts in turn. */
@@ -56,16 +56,21 @@ TEST (RealtimeSanitizerDeathTest, ReportsAnAllocationInsideTheRegion)
     EXPECT_DEATH ({
         ScopedRealtimeRegion region;
         void* p = std::malloc (32);
-        asm volatile ("" : : "g" (p) : "memory");
+        asm volatile(""
+                     :
+                     : "g"(p)
+                     : "memory");
         std::free (p);
-    }, "Real-time violation.*`malloc`");
+    },
+                  "Real-time violation.*`malloc`");
 
     EXPECT_DEATH ({
         std::mutex m;
         ScopedRealtimeRegion region;
         m.lock();
         m.unlock();
-    }, "Real-time violation.*`pthread_mutex_lock`");
+    },
+                  "Real-time violation.*`pthread_mutex_lock`");
 }
 
 TEST (RealtimeSanitizer, ProcessBlockMakesNoUnsafeCallAtAnyRate)
