@@ -206,8 +206,8 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
     full JACK names of the two tracks' ports.
 
     On a heavily loaded machine JACK sometimes loses step with a client while
-    it registers its ports (the server logs "Unknown request"), and Ardour's
-    JACK backend halts. That is JACK's doing, not the plugin's, so the start
+    it registers its ports (the server logs "Unknown request"): Ardour's JACK
+    backend halts, or fails to register a port of its own and crashes. That is JACK's doing, not the plugin's, so the start
     is tried again on a fresh server; each failed attempt is logged."""
     box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
     for attempt in range(1, attempts + 1):
@@ -238,7 +238,8 @@ def ardour_facts(line):
 
 
 def jack_halted(ardour):
-    return any("JACK HALTED" in text or "JACK: Could not" in text for text in ardour.lines)
+    signs = ("JACK HALTED", "JACK: Could not", "Failed to register port")
+    return any(sign in text for text in ardour.lines for sign in signs)
 
 
 def jack_port(box, ardour, short_name):
