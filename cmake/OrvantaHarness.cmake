@@ -4,10 +4,14 @@
 #
 #   orvanta_add_case_tests (PREFIX e2e SCRIPT path/to/script.py
 #                           [ARGS arguments before the case...]
+#                           [LIST_ARGS arguments for --list...]
 #                           [LABELS labels...] [TIMEOUT seconds])
 #
 # makes the tests PREFIX.<case>, each run as
 #   script.py --output <build>/test-output/PREFIX ARGS... <case>
+# for every case that `script.py --list LIST_ARGS...` prints: LIST_ARGS tell a
+# script what this build has (the plugin formats, say), when some of its cases
+# need more than every build makes.
 
 set (ORVANTA_HARNESS_DIR "${CMAKE_CURRENT_LIST_DIR}/../tests/harness")
 
@@ -41,10 +45,10 @@ function (orvanta_find_harness_python)
 endfunction()
 
 function (orvanta_add_case_tests)
-    cmake_parse_arguments (PARSE_ARGV 0 arg "" "PREFIX;SCRIPT;TIMEOUT" "ARGS;LABELS")
+    cmake_parse_arguments (PARSE_ARGV 0 arg "" "PREFIX;SCRIPT;TIMEOUT" "ARGS;LIST_ARGS;LABELS")
     orvanta_find_harness_python()
 
-    execute_process (COMMAND "${ORVANTA_HARNESS_PYTHON}" "${arg_SCRIPT}" --list
+    execute_process (COMMAND "${ORVANTA_HARNESS_PYTHON}" "${arg_SCRIPT}" --list ${arg_LIST_ARGS}
                      OUTPUT_VARIABLE listed ERROR_VARIABLE errors RESULT_VARIABLE status)
     if (NOT status EQUAL 0)
         message (FATAL_ERROR "${arg_SCRIPT} --list failed (${status}):\n${errors}")

@@ -3,6 +3,7 @@ of the window a person clicks, the settings file, and the tone client that
 plays into its JACK input."""
 
 import os
+import select
 import subprocess
 
 from . import processes, settings
@@ -189,20 +190,38 @@ class App:
 
 class ToneClient:
     """The test's JACK tone client, connected to one input port: it takes
-    "frequency amplitude" lines and answers each with "ok"."""
+    "frequency amplitude" lines and "freewheel 0|1" and answers each with
+    "ok". Every answer is awaited for a bounded time, so that a stuck client
+    fails the case rather than hanging it."""
+
+    PORT = "orvanta-tone:out"
 
     def __init__(self, session, binary, port):
         self.process = processes.start([binary, port], env=session.env(), stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, stderr=session.log_file("tone"))
-        line = self.process.stdout.readline().decode().strip()
+        line = self._answer(20)
         if line != "ready":
             raise Failure("tone client did not connect to %s (%r)" % (port, line))
 
-    def set(self, frequency, amplitude=0.5):
-        self.process.stdin.write(b"%f %f\n" % (frequency, amplitude))
+    def _answer(self, timeout):
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        if not ready:
+            raise Failure("tone client did not answer within %d s" % timeout)
+        return self.process.stdout.readline().decode().strip()
+
+    def _command(self, line, refused):
+        self.process.stdin.write(line)
         self.process.stdin.flush()
-        if self.process.stdout.readline().decode().strip() != "ok":
-            raise Failure("tone client refused a command")
+        if self._answer(10) != "ok":
+            raise Failure(refused)
+
+    def set(self, frequency, amplitude=0.5):
+        self._command(b"%f %f\n" % (frequency, amplitude), "tone client refused %s Hz at %s" % (frequency, amplitude))
+
+    def freewheel(self, on):
+        """Switches the server's freewheel mode: cycles then run one after
+        the other as fast as the clients finish them, with no deadline."""
+        self._command(b"freewheel %d\n" % (1 if on else 0), "the server refused to switch freewheel mode")
 
     def stop(self):
         """Closes its input, which ends it, or ends it by its PID if it does not go."""

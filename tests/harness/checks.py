@@ -19,13 +19,17 @@ def expect(condition, message):
     log("ok: " + message)
 
 
-def wait_until(what, condition, timeout, interval=0.05):
+def wait_until(what, condition, timeout, interval=0.05, log_time=False):
     """Polls condition until it returns something truthy and returns that;
-    fails once timeout seconds have passed."""
-    deadline = time.monotonic() + timeout
+    fails once timeout seconds have passed. With log_time the wait's length
+    is logged, for waits worth watching that are never a reason to fail."""
+    started = time.monotonic()
+    deadline = started + timeout
     while True:
         result = condition()
         if result:
+            if log_time:
+                log("measured: %s after %.2f s" % (what, time.monotonic() - started))
             return result
         if time.monotonic() > deadline:
             raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))

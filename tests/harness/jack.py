@@ -6,6 +6,10 @@ from . import processes
 from .checks import Failure, wait_until
 
 
+class JackExited(Failure):
+    """jackd gave up while starting; a caller may try again under the same name."""
+
+
 class JackServer:
     def __init__(self, name, process):
         self.name = name
@@ -36,7 +40,7 @@ def start_jack(name, env, log_file, rate=48000, period=256, timeout=20):
 
     def answers():
         if process.poll() is not None:
-            raise Failure("jackd exited with status %d" % process.returncode)
+            raise JackExited("jackd exited with status %d" % process.returncode)
         return subprocess.run(["jack_lsp"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               timeout=10).returncode == 0
 

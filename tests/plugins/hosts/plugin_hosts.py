@@ -15,18 +15,29 @@ sample for sample.
 
     plugin_hosts.py --lv2 BUNDLE --lv2-uri URI --vst3 BUNDLE --tone-client PATH
                     --output DIR CASE
+    plugin_hosts.py --list [--formats LV2 VST3]
 
 Exit status: 0 passed, 1 failed.
 """
 
-import argparse
+import hashlib
 import os
 import shutil
+import signal
+import subprocess
 import sys
+import threading
+import time
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
-from hostprocs import Failure, Sandbox, Terminated, ToneClient, log, read_wav, wait_until
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+from harness import cases, checks, jack, processes  # noqa: E402
+from harness.app import ToneClient  # noqa: E402
+from harness.checks import Failure, expect, log  # noqa: E402
+from harness.session import Session  # noqa: E402
+from harness.wav import read_wav  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARDOUR_LIBRARY = "/usr/lib/ardour7"
@@ -51,10 +62,218 @@ TONE_AT_LEAST_SECONDS = 4
 TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
 
 
-def expect(condition, what):
-    if not condition:
-        raise Failure(what)
-    log("ok: %s" % what)
+def wait_until(what, condition, timeout, interval=0.05):
+    """The harness's wait, with how long it took logged: the hosts' start-up
+    and the freewheeling runs are worth watching, never a reason to fail."""
+    return checks.wait_until(what, condition, timeout, interval, log_time=True)
+
+
+#==============================================================================
+class HostSession(Session):
+    """A session for a host: a HOME of its own with the XDG folders in it, a
+    JACK dummy server under a fixed name, and every process in a group of its
+    own, so that a host that spawns helpers (Ardour runs its plugin scanner
+    as a child) is ended with them."""
+
+    SAMPLE_RATE = 48000
+    PERIOD = 256
+
+    def __init__(self, name, output_dir, screen=None):
+        super().__init__(name, output_dir)
+        # JACK keeps a machine-wide table of eight servers, and a server that
+        # is killed outright leaves its entry behind; only a server of the
+        # same name takes such an entry back. So the name is fixed for a case
+        # and a build folder (the folder its output goes to), and the next
+        # run of the case reclaims what a killed run left.
+        folder_hash = hashlib.sha1(os.path.abspath(output_dir).encode()).hexdigest()[:8]
+        self.jack_name = "orvanta-%s-%s" % (name, folder_hash)
+        self.processes = []
+
+    def env(self):
+        env = super().env()
+        env.update({"XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+                    "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+                    "XDG_DATA_HOME": os.path.join(self.home, ".local", "share")})
+        for key in ("WAYLAND_DISPLAY", "LV2_PATH", "VST3_PATH"):
+            if key not in self.extra_env:
+                env.pop(key, None)
+        # The hosts run without a display. Without DISPLAY, JUCE inside the
+        # plugin would still try ":0.0", which may be another test's Xvfb
+        # that is about to go away; a name that cannot exist keeps them apart.
+        env["DISPLAY"] = ":none"
+        return env
+
+    def close(self):
+        # A second signal during the clean-up must not cut it short.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)
+        # The JACK server goes first, while its clients are alive to hear that
+        # it is going: a server whose client was killed under it does not
+        # give back its entry in JACK's machine-wide table of servers.
+        self.stop_jack()
+        while self.processes:
+            process, timeout = self.processes.pop()
+            self.stop(process, timeout)
+        super().close()
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def log_path(self, what):
+        path = os.path.join(self.output_dir, "%s-%s.log" % (self.name, what))
+        if path not in self.logs:
+            self.logs.append(path)
+        return path
+
+    def start(self, what, argv, stdin=subprocess.DEVNULL, stdout=None, stderr=None, stop_timeout=5.0):
+        """Starts a process in its own group; what it prints goes to its log
+        unless stdout or stderr is given. It is ended when the session closes."""
+        log("starting %s: %s" % (what, " ".join(argv)))
+        if stdout is None or stderr is None:
+            log_file = open(self.log_path(what), "wb")
+            stdout = log_file if stdout is None else stdout
+            stderr = (subprocess.STDOUT if stdout is log_file else log_file) if stderr is None else stderr
+        process = processes.start(argv, env=self.env(), stdin=stdin, stdout=stdout, stderr=stderr, own_group=True)
+        process.what = what
+        self.processes.append((process, stop_timeout))
+        return process
+
+    def start_talking(self, what, argv, stop_timeout=5.0):
+        """Starts a process whose output is read line by line while it runs:
+        every line goes to its log and is kept for wait_for_line."""
+        process = self.start(what, argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             stop_timeout=stop_timeout)
+        process.lines = []
+        log_file = open(self.log_path(what), "wb")
+
+        def read():
+            for raw in process.stdout:
+                log_file.write(raw)
+                log_file.flush()
+                process.lines.append(raw.decode(errors="replace").rstrip("\n"))
+            log_file.close()
+
+        process.reader = threading.Thread(target=read, daemon=True)
+        process.reader.start()
+        return process
+
+    def wait_for_line(self, what, process, prefix, timeout, error_prefix=None):
+        """The first line of a talking process that starts with prefix; fails
+        if the process exits, prints a line starting with error_prefix, or
+        does not print the line in time."""
+        def line():
+            for text in list(process.lines):
+                if text.startswith(prefix):
+                    return text
+                if error_prefix and text.startswith(error_prefix):
+                    raise Failure("%s: %s" % (what, text))
+            if process.poll() is not None and not process.reader.is_alive():
+                raise Failure("%s exited with status %d before printing %r" % (what, process.returncode, prefix))
+            return None
+
+        return wait_until(what, line, timeout, 0.05)
+
+    def stop(self, process, timeout=5.0):
+        """Ends a process and what is left of its group."""
+        if process.poll() is not None:
+            log("note: %s (pid %d) had already ended with status %d" % (getattr(process, "what", "?"), process.pid,
+                                                                       process.returncode))
+        processes.stop(process, timeout)
+        # Helpers left behind in its group (a scanner the host started) go too.
+        if process.own_group:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        self.processes = [(p, t) for p, t in self.processes if p is not process]
+
+    def run(self, *argv, timeout=30, check=True):
+        """Runs a command to its end in a group of its own and returns what it
+        printed, its standard error included."""
+        try:
+            result = subprocess.run(list(argv), env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=timeout, start_new_session=True)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not finish within %d s" % (" ".join(argv), timeout))
+        output = result.stdout.decode(errors="replace")
+        if check and result.returncode != 0:
+            raise Failure("%s failed with status %d:\n%s" % (" ".join(argv), result.returncode, output.strip()))
+        return output
+
+    def show_logs(self, suffixes=(".log",), characters=4000):
+        super().show_logs(suffixes, characters)
+
+    # JACK ----------------------------------------------------------------------
+    def start_jack(self, attempts=3):
+        """Starts the JACK dummy server and waits until it answers. A server
+        that gives up while starting is tried again: several tests start and
+        stop servers side by side, and JACK shares one registry among them."""
+        for attempt in range(1, attempts + 1):
+            log("starting jackd as %s" % self.jack_name)
+            started = time.monotonic()
+            try:
+                self.jack = jack.start_jack(self.jack_name, self.env(), open(self.log_path("jackd"), "wb"),
+                                            self.SAMPLE_RATE, self.PERIOD)
+                log("measured: the JACK server after %.2f s" % (time.monotonic() - started))
+                return self.jack
+            except jack.JackExited as e:
+                log("note: %s while starting (attempt %d of %d)" % (e, attempt, attempts))
+        raise Failure("jackd did not start")
+
+    def stop_jack(self):
+        if self.jack is not None:
+            processes.stop(self.jack.process, 15)
+            self.jack = None
+
+    def audio_ports(self, client):
+        """The audio ports of a JACK client as (inputs, outputs), in the server's order."""
+        # jack_lsp prints each port name followed by indented lines for its
+        # properties and its type.
+        ports = []
+        for line in self.run("jack_lsp", "-p", "-t", timeout=10).splitlines():
+            if not line.startswith((" ", "\t")):
+                ports.append({"name": line.strip(), "props": "", "type": ""})
+            elif ports:
+                text = line.strip()
+                if text.startswith("properties:"):
+                    ports[-1]["props"] = text
+                else:
+                    ports[-1]["type"] = text
+        inputs, outputs = [], []
+        for port in ports:
+            if port["name"].startswith(client + ":") and "audio" in port["type"]:
+                (inputs if "input" in port["props"] else outputs).append(port["name"])
+        return inputs, outputs
+
+    def connections(self, port):
+        listing = self.run("jack_lsp", "-c", port, timeout=10)
+        return [line.strip() for line in listing.splitlines()[1:] if line.startswith((" ", "\t"))]
+
+    def connect(self, source, destination):
+        self.run("jack_connect", source, destination, timeout=10)
+
+    def disconnect_all(self, port):
+        for other in self.connections(port):
+            self.run("jack_disconnect", port, other, timeout=10, check=False)
+
+
+class HostTone(ToneClient):
+    """The tone client, playing into one port and perhaps more."""
+
+    def __init__(self, box, binary, target_port):
+        super().__init__(box, binary, target_port)
+        self.box = box
+        box.processes.append((self.process, 5.0))
+        self.port = self.PORT
+        self.listeners = 1
+
+    def also_to(self, port):
+        """Feeds the tone to one more port."""
+        self.box.connect(self.port, port)
+        self.listeners += 1
+
+    def play(self, frequency, amplitude):
+        self.set(frequency, amplitude)
 
 
 #==============================================================================
@@ -190,7 +409,7 @@ def case_jalv(args, box):
     expect(len(inputs) == 1 and len(outputs) == 1,
            "jalv shows the mono layout: one audio input and one audio output (%s, %s)" % (inputs, outputs))
 
-    tone = ToneClient(box, args.tone_client, inputs[0])
+    tone = HostTone(box, args.tone_client, inputs[0])
     expect(box.connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
     played, returned = record_through(box, tone, outputs)
     expect_same("jalv's output is the tone", played, returned)
@@ -226,7 +445,7 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
             if not halted or attempt == attempts:
                 raise
             log("note: JACK lost step with Ardour while it started (attempt %d of %d): %s" % (attempt, attempts, e))
-            box.stop(box.jackd, 15)
+            box.stop_jack()
             box.stop(ardour, 20)
 
 
@@ -284,7 +503,7 @@ def case_ardour(args, box, plugin_type):
 
     box.disconnect_all(ports["track_in"])
     box.disconnect_all(ports["plain_in"])
-    tone = ToneClient(box, args.tone_client, ports["track_in"])
+    tone = HostTone(box, args.tone_client, ports["track_in"])
     tone.also_to(ports["plain_in"])
     expect(box.connections(ports["track_in"]) == [tone.port] and box.connections(ports["plain_in"]) == [tone.port],
            "only the tone feeds the two tracks")
@@ -363,30 +582,19 @@ CASES = {
     "vst3-scanner": case_vst3_scanner,
 }
 
+# The plugin format each case needs: a build makes the tests of the formats it builds.
+CASE_FORMATS = {"jalv": "LV2", "ardour-lv2": "LV2", "ardour-vst3": "VST3", "vst3-scanner": "VST3"}
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+
+def add_arguments(parser):
     parser.add_argument("--lv2", help="the Orvanta.lv2 bundle")
     parser.add_argument("--lv2-uri")
     parser.add_argument("--vst3", help="the Orvanta.vst3 bundle")
     parser.add_argument("--tone-client")
-    parser.add_argument("--output", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-
-    try:
-        with Sandbox(args.case, args.output) as box:
-            try:
-                CASES[args.case](args, box)
-            except (Failure, Terminated):
-                box.show_logs()
-                raise
-    except (Failure, Terminated) as e:
-        log("FAILED: %s" % e)
-        return 1
-    log("passed")
-    return 0
+    parser.add_argument("--formats", nargs="*", default=sorted(set(CASE_FORMATS.values())),
+                        help="with --list, the plugin formats built (all unless given)")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    cases.run(CASES, __doc__, add_arguments=add_arguments, start_x=False, session_class=HostSession,
+              listed=lambda args, name: CASE_FORMATS[name] in args.formats)

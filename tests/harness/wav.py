@@ -1,0 +1,31 @@
+"""WAV files that a case recorded, such as those jack_rec writes."""
+
+import struct
+
+from .checks import Failure
+
+
+def read_wav(path):
+    """The channels of a PCM WAV file as lists of integers. Reads plain and
+    extensible format headers, which is what libsndfile writes for 32 bits."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise Failure("%s is not a WAV file" % path)
+    pos, fmt, samples = 12, None, None
+    while pos + 8 <= len(data):
+        kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif kind == b"data":
+            samples = body
+        pos += 8 + size + (size & 1)
+    if fmt is None or samples is None:
+        raise Failure("%s has no format or no data" % path)
+    tag, channels, rate, _, block, bits = fmt
+    if tag not in (1, 0xFFFE) or bits != 32 or block != 4 * channels:
+        raise Failure("%s is not 32-bit PCM (format %#x, %d bits)" % (path, tag, bits))
+    frames = len(samples) // block
+    values = struct.unpack("<%di" % (frames * channels), samples[:frames * block])
+    return rate, [list(values[c::channels]) for c in range(channels)]
