@@ -513,8 +513,10 @@ def case_ardour(args, box, plugin_type):
         ardour.stdin.write(b"freewheeling?\n")
         ardour.stdin.flush()
         asked = len(ardour.lines)
+        # Ardour's script answers between its own waits, which a loaded machine
+        # stretches: the deadline only bounds a host that stopped answering.
         wait_until("Ardour's answer", lambda: any(t.startswith("orvanta: freewheeling=") for t in ardour.lines[asked:]),
-                   10, 0.01)
+                   60, 0.01)
         return [t for t in ardour.lines[asked:] if t.startswith("orvanta: freewheeling=")][-1].endswith("=true")
 
     played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]], freewheeling)
