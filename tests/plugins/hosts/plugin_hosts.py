@@ -58,6 +58,12 @@ COMPANY_EMAIL = "hello@orvanta.org"
 # freewheels meanwhile, so this is audio time, not the time the test takes.
 RECORD_SECONDS = 8
 RECORD_MARGIN_SECONDS = 3
+# Runs of a whole Ardour session when JACK's freewheel loses the recording;
+# a difference in what the plugin gives back is never run again.
+RECORDING_ATTEMPTS = 3
+# Ardour's own delay has settled by then; its tracks are compared over these
+# last seconds of the recording.
+SETTLED_SECONDS = 3
 TONE_AT_LEAST_SECONDS = 4
 TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
 
@@ -301,6 +307,14 @@ def vst3_home_with(box, bundle):
 
 
 #==============================================================================
+class RecordingLost(Failure):
+    """The recording, not the plugin, failed: jack_rec ended before it held
+    enough of the tone, or the host stopped answering while the server
+    freewheeled. Freewheeling cycles come as fast as two cores can run them,
+    so the recorder's fixed length can run out while a host is still
+    answering; a fresh server and host may be tried again."""
+
+
 def record_through(box, tone, output_ports, freewheeling=None):
     """Records the tone and some output ports together while the tone plays;
     returns the tone and each port's recording, as 32-bit integers.
@@ -333,7 +347,7 @@ def record_through(box, tone, output_ports, freewheeling=None):
 
     def recorded_enough():
         if recorder.poll() is not None:
-            raise Failure("jack_rec exited with status %d while the server freewheeled" % recorder.returncode)
+            raise RecordingLost("jack_rec exited with status %d while the server freewheeled" % recorder.returncode)
         return os.path.exists(recording) and os.path.getsize(recording) >= 44 + frames * channel_count * 4
 
     wait_until("jack_rec connected to every port", recorder_connected, 10)
@@ -346,7 +360,9 @@ def record_through(box, tone, output_ports, freewheeling=None):
     finally:
         tone.freewheel(False)
     wait_until("jack_rec to finish", lambda: recorder.poll() is not None, RECORD_MARGIN_SECONDS + 30, 0.05)
-    expect(recorder.returncode == 0, "jack_rec finished cleanly (status %d)" % recorder.returncode)
+    if recorder.returncode != 0:
+        raise RecordingLost("jack_rec did not finish cleanly (status %d)" % recorder.returncode)
+    log("ok: jack_rec finished cleanly")
     tone.play(0, 0)
 
     rate, channels = read_wav(recording)
@@ -356,8 +372,10 @@ def record_through(box, tone, output_ports, freewheeling=None):
     played = channels[0]
     sounding = sum(1 for v in played if v != 0)
     log("measured: %d frames recorded, %d with the tone" % (len(played), sounding))
-    expect(sounding >= TONE_AT_LEAST_SECONDS * rate,
-           "the recording holds at least %.1f s of the tone (%d frames)" % (TONE_AT_LEAST_SECONDS, sounding))
+    if sounding < TONE_AT_LEAST_SECONDS * rate:
+        raise RecordingLost("the recording holds only %d frames of the tone, less than %.1f s"
+                            % (sounding, TONE_AT_LEAST_SECONDS))
+    log("ok: the recording holds at least %.1f s of the tone (%d frames)" % (TONE_AT_LEAST_SECONDS, sounding))
     # The tone comes at nearly full scale; a host that mixed, scaled or
     # muted it would leave far smaller peaks.
     peak = max(abs(v) for v in played)
@@ -377,10 +395,12 @@ def expect_same(what, expected, actual):
     log("ok: %s, all %d frames" % (what, len(expected)))
 
 
-def delay_between(played, returned, longest=8192, span=4096):
-    """The delay in frames after which returned repeats played, if there is
-    one: it tells a latency fault from a changed signal."""
-    start = next((i for i, v in enumerate(played) if v != 0), None)
+def delay_between(played, returned, start=None, longest=8192, span=4096):
+    """The delay in frames after which returned repeats played from frame start
+    on (where the tone starts, unless given), if there is one: it tells a
+    latency fault from a changed signal."""
+    if start is None:
+        start = next((i for i, v in enumerate(played) if v != 0), None)
     if start is None or start + longest + span > len(returned):
         return None
     for shift in range(longest):
@@ -419,7 +439,7 @@ def case_jalv(args, box):
 #==============================================================================
 # Headless Ardour
 
-def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
+def ardour_session(args, box, plugin_type, plugin_id, run=1, attempts=3):
     """Starts ardour7-lua on a JACK server with the session script and returns
     the process, what it reports once the plugin is on its track, and the
     full JACK names of the two tracks' ports.
@@ -431,7 +451,7 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
     box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
     for attempt in range(1, attempts + 1):
         box.start_jack()
-        box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d" % attempt)
+        box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d-%d" % (run, attempt))
         ardour = box.start_talking("ardour", [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")], stop_timeout=20)
         try:
             line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,
@@ -489,7 +509,21 @@ def case_ardour(args, box, plugin_type):
         del box.extra_env["LD_LIBRARY_PATH"]
         plugin_id = PLUGIN_NAME
 
-    ardour, facts, ports = ardour_session(args, box, plugin_type, plugin_id)
+    for run in range(1, RECORDING_ATTEMPTS + 1):
+        try:
+            return ardour_run(args, box, plugin_type, plugin_id, run)
+        except RecordingLost as e:
+            if run == RECORDING_ATTEMPTS:
+                raise
+            log("note: the recording was lost, not the plugin's output (run %d of %d): %s"
+                % (run, RECORDING_ATTEMPTS, e))
+
+
+def ardour_run(args, box, plugin_type, plugin_id, run):
+    """One session in Ardour with the plugin on its track, a tone through it and
+    the checks of what came out. A lost recording ends the session, its tone
+    and its server before it is passed on, so that another run starts afresh."""
+    ardour, facts, ports = ardour_session(args, box, plugin_type, plugin_id, run)
     expect(facts.get("listed") == "1", "Ardour lists one %s plugin, the bundle under test (%s)"
            % (plugin_type, facts.get("listed")))
     expect(facts.get("name") == PLUGIN_NAME, "the track's first plugin is %s (%s)" % (PLUGIN_NAME, facts.get("name")))
@@ -504,6 +538,17 @@ def case_ardour(args, box, plugin_type):
     box.disconnect_all(ports["track_in"])
     box.disconnect_all(ports["plain_in"])
     tone = HostTone(box, args.tone_client, ports["track_in"])
+    try:
+        return ardour_through(args, box, ardour, ports, tone)
+    except RecordingLost:
+        box.stop(tone.process, 5)
+        box.stop_jack()
+        box.stop(ardour, 20)
+        raise
+
+
+def ardour_through(args, box, ardour, ports, tone):
+    """Plays the tone through both of Ardour's tracks and checks what comes out."""
     tone.also_to(ports["plain_in"])
     expect(box.connections(ports["track_in"]) == [tone.port] and box.connections(ports["plain_in"]) == [tone.port],
            "only the tone feeds the two tracks")
@@ -515,21 +560,28 @@ def case_ardour(args, box, plugin_type):
         asked = len(ardour.lines)
         # Ardour's script answers between its own waits, which a loaded machine
         # stretches: the deadline only bounds a host that stopped answering.
-        wait_until("Ardour's answer", lambda: any(t.startswith("orvanta: freewheeling=") for t in ardour.lines[asked:]),
-                   60, 0.01)
+        try:
+            wait_until("Ardour's answer",
+                       lambda: any(t.startswith("orvanta: freewheeling=") for t in ardour.lines[asked:]), 60, 0.01)
+        except Failure as e:
+            raise RecordingLost(str(e))
         return [t for t in ardour.lines[asked:] if t.startswith("orvanta: freewheeling=")][-1].endswith("=true")
 
     played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]], freewheeling)
 
     # Ardour delays a monitored input by some frames of its own: 32 here in
     # real time, 32 or 544 once the server freewheels, and not always the
-    # same for the two tracks. So each track must give the tone back
-    # unchanged after a delay; the plain one shows that Ardour's path alone
-    # does the same, and its delay is logged beside the plugin's.
+    # same for the two tracks. It may change that delay a moment after it
+    # says it freewheels, so the check is over the recording's last seconds,
+    # once the delay has settled: there each track must give the tone back
+    # unchanged, frame for frame; the plain one shows that Ardour's path
+    # alone does the same, and its delay is logged beside the plugin's.
+    settled = len(played) - SETTLED_SECONDS * box.SAMPLE_RATE
     for what, recorded in (("the track through Orvanta", through_plugin), ("the plain track", plain)):
-        delay = delay_between(played, recorded)
+        delay = delay_between(played, recorded, settled)
         expect(delay is not None, "%s gives the tone back, %s frames late" % (what, delay))
-        expect_same("%s is the tone %d frames late" % (what, delay), played[:len(played) - delay], recorded[delay:])
+        expect_same("%s over its last %d s is the tone %d frames late" % (what, SETTLED_SECONDS, delay),
+                    played[settled:len(played) - delay], recorded[settled + delay:])
 
     ardour.stdin.write(b"quit\n")
     ardour.stdin.flush()
