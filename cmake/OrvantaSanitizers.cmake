@@ -30,3 +30,12 @@ if (ORVANTA_SANITIZER_FLAGS)
     target_link_options (Orvanta PUBLIC ${ORVANTA_SANITIZER_FLAGS})
     message (STATUS "Orvanta: sanitizer build (${ORVANTA_SANITIZER_FLAGS})")
 endif()
+
+# JUCE's FLAC reader scales decoded samples with a left shift of negative
+# values, undefined before C++20 but two's-complement on every compiler JUCE
+# supports; only that check is left out, and only for JUCE's audio formats.
+if (ORVANTA_SANITIZE_ADDRESS)
+    set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+        TARGET_DIRECTORY Orvanta
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=shift-base)
+endif()
