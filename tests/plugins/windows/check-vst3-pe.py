@@ -10,8 +10,8 @@ DLL exporting GetPluginFactory, and that it imports only Windows' own DLLs
 exits with status 1 if there was one.
 """
 
-import importlib.util
 import os
+import runpy
 import re
 import subprocess
 import sys
@@ -22,10 +22,8 @@ OBJDUMP = "x86_64-w64-mingw32-objdump"
 def system_dlls():
     here = os.path.dirname(os.path.abspath(__file__))
     path = os.path.join(here, "..", "..", "windows", "check-pe.py")
-    spec = importlib.util.spec_from_file_location("check_pe", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.SYSTEM_DLLS
+    # The executable's check keeps the one list of Windows' own DLLs.
+    return runpy.run_path(path)["SYSTEM_DLLS"]
 
 
 def main():
