@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config ccache
+    # Applies the mends in cmake/juce-<version>/ to copies of JUCE files.
+    patch
     juce-modules-source
     libasound2-dev libjack-jackd2-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev

@@ -680,21 +680,51 @@ def case_empty_setup(args, session):
     expect_quiet(session, "a start with a JACK server")
 
 
-def process_cpu_seconds(pid):
-    """User and system CPU time of a process so far, from /proc/PID/stat."""
-    with open("/proc/%d/stat" % pid) as f:
+def cpu_seconds(stat_path):
+    """User and system CPU time so far of the process or thread whose stat file this is."""
+    with open(stat_path) as f:
         # The command name may hold spaces; the fields after it are plain.
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def cpu_share(app, seconds):
-    """The app's share of one core over the next `seconds` of wall time, in per cent."""
-    cpu_before, wall_before = process_cpu_seconds(app.process.pid), time.monotonic()
-    # A measurement over a fixed stretch of time: the sleep is the measurement.
-    time.sleep(seconds)
-    cpu_after, wall_after = process_cpu_seconds(app.process.pid), time.monotonic()
-    return 100.0 * (cpu_after - cpu_before) / (wall_after - wall_before)
+def thread_cpu_seconds(pid):
+    """CPU time so far of each thread of a process, by thread id: (name, seconds)."""
+    threads = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                name = f.read().strip()
+            threads[int(tid)] = (name, cpu_seconds("/proc/%d/task/%s/stat" % (pid, tid)))
+        except OSError:
+            pass  # the thread ended meanwhile
+    return threads
+
+
+class CpuShare:
+    """The app's share of one core over a stretch of wall time, in per cent, with each thread's part."""
+
+    def __init__(self, pid, seconds):
+        stat = "/proc/%d/stat" % pid
+        threads_before, cpu_before, wall_before = thread_cpu_seconds(pid), cpu_seconds(stat), time.monotonic()
+        # A measurement over a fixed stretch of time: the sleep is the measurement.
+        time.sleep(seconds)
+        threads_after, cpu_after, wall_after = thread_cpu_seconds(pid), cpu_seconds(stat), time.monotonic()
+
+        wall = wall_after - wall_before
+        self.total = 100.0 * (cpu_after - cpu_before) / wall
+        # The main thread runs the message loop and paints; JUCE's timer thread
+        # wakes it for every timer; the rest are the JACK client's.
+        parts = {"message thread": 0.0, "JUCE Timer": 0.0, "JACK and other threads": 0.0}
+        for tid, (name, seconds_after) in threads_after.items():
+            share = 100.0 * (seconds_after - threads_before.get(tid, (name, 0.0))[1]) / wall
+            part = "message thread" if tid == pid else name if name in parts else "JACK and other threads"
+            parts[part] += share
+        self.parts = parts
+
+    def __str__(self):
+        return "%.2f %% of one core (%s)" % (
+            self.total, ", ".join("%s %.2f %%" % (part, share) for part, share in self.parts.items()))
 
 
 def case_cpu_idle_live(args, session):
@@ -709,13 +739,13 @@ def case_cpu_idle_live(args, session):
         centre = ball_at(app, 0)
 
         # Nothing heard since the start, so the hold has long run out.
-        idle = cpu_share(app, 20.0)
+        idle = CpuShare(app.process.pid, 20.0)
         shot = session.screenshot("cpu-idle")
         expect_not_colour("the gauge centre after the idle measurement", app.probe(shot, centre), green(app), 40)
-        log("measured: cpu idle %.2f %% of one core over 20 s (no pitch, hold faded)" % idle)
+        log("measured: cpu idle %s over 20 s (no pitch, hold faded)" % idle)
 
         play_and_look(app, args.tone_client, 440.0, "cpu-live-start", centre, green(app), 24)
-        live = cpu_share(app, 20.0)
+        live = CpuShare(app.process.pid, 20.0)
         shot = session.screenshot("cpu-live-end")
         # On a loaded machine the reading may wander a few cents, which tints
         # the ball towards amber; it is still there, in a colour of the tone.
@@ -723,7 +753,7 @@ def case_cpu_idle_live(args, session):
         nearest = min(colour_distance(ball, mix(green(app), app.display["tuneAmber"], p / 20.0)) for p in range(21))
         expect(nearest <= 24, "the ball at the top of the gauge after the live measurement is %s, "
                "between green and amber" % hex_colour(ball))
-        log("measured: cpu live %.2f %% of one core over 20 s (steady 440 Hz)" % live)
+        log("measured: cpu live %s over 20 s (steady 440 Hz)" % live)
 
         app.stop_tone()
         app.click_close_button()
