@@ -702,29 +702,37 @@ def thread_cpu_seconds(pid):
 
 
 class CpuShare:
-    """The app's share of one core over a stretch of wall time, in per cent, with each thread's part."""
+    """A process's share of one core from now until finish(), in per cent, with each thread's part."""
 
-    def __init__(self, pid, seconds):
-        stat = "/proc/%d/stat" % pid
-        threads_before, cpu_before, wall_before = thread_cpu_seconds(pid), cpu_seconds(stat), time.monotonic()
-        # A measurement over a fixed stretch of time: the sleep is the measurement.
-        time.sleep(seconds)
-        threads_after, cpu_after, wall_after = thread_cpu_seconds(pid), cpu_seconds(stat), time.monotonic()
+    def __init__(self, pid):
+        self.pid = pid
+        self.threads_before, self.cpu_before = thread_cpu_seconds(pid), cpu_seconds("/proc/%d/stat" % pid)
+        self.wall_before = time.monotonic()
 
-        wall = wall_after - wall_before
-        self.total = 100.0 * (cpu_after - cpu_before) / wall
+    def finish(self):
+        threads_after, cpu_after = thread_cpu_seconds(self.pid), cpu_seconds("/proc/%d/stat" % self.pid)
+        wall = time.monotonic() - self.wall_before
+        self.total = 100.0 * (cpu_after - self.cpu_before) / wall
         # The main thread runs the message loop and paints; JUCE's timer thread
         # wakes it for every timer; the rest are the JACK client's.
-        parts = {"message thread": 0.0, "JUCE Timer": 0.0, "JACK and other threads": 0.0}
-        for tid, (name, seconds_after) in threads_after.items():
-            share = 100.0 * (seconds_after - threads_before.get(tid, (name, 0.0))[1]) / wall
-            part = "message thread" if tid == pid else name if name in parts else "JACK and other threads"
-            parts[part] += share
-        self.parts = parts
+        self.parts = {"message thread": 0.0, "JUCE Timer": 0.0, "JACK and other threads": 0.0}
+        for tid, (name, seconds) in threads_after.items():
+            share = 100.0 * (seconds - self.threads_before.get(tid, (name, 0.0))[1]) / wall
+            part = "message thread" if tid == self.pid else name if name == "JUCE Timer" else "JACK and other threads"
+            self.parts[part] += share
+        return self
 
     def __str__(self):
         return "%.2f %% of one core (%s)" % (
             self.total, ", ".join("%s %.2f %%" % (part, share) for part, share in self.parts.items()))
+
+
+def measure_cpu(app, seconds):
+    """The app's CpuShare over the next `seconds`, and the tone client's if it plays."""
+    shares = [CpuShare(app.process.pid)] + ([CpuShare(app.tone.process.pid)] if app.tone is not None else [])
+    # A measurement over a fixed stretch of time: the sleep is the measurement.
+    time.sleep(seconds)
+    return [share.finish() for share in shares]
 
 
 def case_cpu_idle_live(args, session):
@@ -739,13 +747,13 @@ def case_cpu_idle_live(args, session):
         centre = ball_at(app, 0)
 
         # Nothing heard since the start, so the hold has long run out.
-        idle = CpuShare(app.process.pid, 20.0)
+        idle, = measure_cpu(app, 20.0)
         shot = session.screenshot("cpu-idle")
         expect_not_colour("the gauge centre after the idle measurement", app.probe(shot, centre), green(app), 40)
         log("measured: cpu idle %s over 20 s (no pitch, hold faded)" % idle)
 
         play_and_look(app, args.tone_client, 440.0, "cpu-live-start", centre, green(app), 24)
-        live = CpuShare(app.process.pid, 20.0)
+        live, tone = measure_cpu(app, 20.0)
         shot = session.screenshot("cpu-live-end")
         # On a loaded machine the reading may wander a few cents, which tints
         # the ball towards amber; it is still there, in a colour of the tone.
@@ -754,6 +762,8 @@ def case_cpu_idle_live(args, session):
         expect(nearest <= 24, "the ball at the top of the gauge after the live measurement is %s, "
                "between green and amber" % hex_colour(ball))
         log("measured: cpu live %s over 20 s (steady 440 Hz)" % live)
+        # What any JACK client costs at this server's period, for comparison.
+        log("measured: cpu of the tone client, a JACK client that only plays the tone, %.2f %% meanwhile" % tone.total)
 
         app.stop_tone()
         app.click_close_button()
