@@ -57,7 +57,8 @@ def report_failures(report):
             if case.get("status") != "run" or case.get("result", "completed") != "completed":
                 problems.append("%s was not run to its end (%s, %s)" % (test, case.get("status"), case.get("result")))
             for failure in case.iter("failure"):
-                problems.append("%s failed: %s" % (test, failure.get("message", "").strip()))
+                message = " / ".join(line.strip() for line in failure.get("message", "").splitlines() if line.strip())
+                problems.append("%s failed: %s" % (test, message))
     return problems
 
 
