@@ -34,7 +34,8 @@ from harness.checks import Failure, expect, log  # noqa: E402
 
 SUITES = ("PluginHostIdentity", "PluginHostPassThrough", "PluginHostState")
 PARAMETER = "VST3"
-RUN_TIMEOUT = 480
+# The run takes seconds; the limit leaves CTest's time for the prefix's set-up.
+RUN_TIMEOUT = 180
 REPORT = "plugin-host-tests.xml"
 
 
