@@ -9,8 +9,10 @@ The program is the one the Linux build runs (tests/plugins/host/), built
 for VST3 alone; the bundle's path is compiled into it. It runs in a fresh
 Wine prefix on a display of its own, with the suites that need no screen:
 the scan finds the plugin with its identity, a tone, silence and noise pass
-through bit for bit at every rate and block size, and the reference survives
-a save and a restore into a fresh instance.
+through bit for bit at every rate and block size, the reference survives
+a save and a restore into a fresh instance, and the process call allocates
+and frees nothing after the first block (the Windows allocation counter,
+which hooks the plugin module's heap imports, and a guard that it does).
 
 GoogleTest's XML report must list every one of those suites, each with at
 least one test of the VST3 bundle, every test run to its end and none
@@ -32,7 +34,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import cases, processes, wine  # noqa: E402
 from harness.checks import Failure, expect, log  # noqa: E402
 
-SUITES = ("PluginHostIdentity", "PluginHostPassThrough", "PluginHostState")
+SUITES = ("PluginHostIdentity", "PluginHostPassThrough", "PluginHostState",
+          "PluginHostAllocationCounter", "PluginHostAllocations")
 PARAMETER = "VST3"
 # The run takes seconds; the limit leaves CTest's time for the prefix's set-up.
 RUN_TIMEOUT = 180
