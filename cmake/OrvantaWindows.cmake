@@ -76,3 +76,23 @@ if (TARGET Orvanta_VST3)
               COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/windows/check-vst3-pe.py"
                       "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 endif()
+
+# The plugin host test program, cross-built over the same sources as the
+# Linux one and run under Wine over this build's VST3 bundle (a build made on
+# Windows itself has no Wine to run it in). GoogleTest is built for mingw
+# from Debian's sources (the googletest package); the toolchain finds no
+# GoogleTest of its own.
+set (ORVANTA_GOOGLETEST_SOURCE_DIR "/usr/src/googletest/googletest" CACHE PATH
+     "GoogleTest's sources, built for the Windows host test program")
+if (TARGET Orvanta_VST3 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+    if (NOT EXISTS "${ORVANTA_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
+        message (FATAL_ERROR "No GoogleTest sources in ${ORVANTA_GOOGLETEST_SOURCE_DIR}: "
+                             "tools/install-deps.sh --windows installs the googletest package.")
+    endif()
+
+    # Nothing of GoogleTest goes into the install tree or the zip.
+    set (INSTALL_GTEST OFF)
+    add_subdirectory ("${ORVANTA_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+    add_subdirectory ("${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/host" "${CMAKE_BINARY_DIR}/tests/plugins/host")
+endif()

@@ -34,6 +34,8 @@ packages+=(jalv ardour)
 # The Windows cross-build and its checks under Wine (tools/build-windows.sh).
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build
+    # The Windows host test program is built with GoogleTest from its sources.
+    googletest
     wine wine64 icoutils xvfb xdotool imagemagick python3
     python3-pil python3-numpy
 )

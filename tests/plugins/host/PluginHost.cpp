@@ -23,7 +23,10 @@ namespace PluginHost
     Host::Host()
     {
         manager.addFormat (new juce::VST3PluginFormat());
+
+#if JUCE_PLUGINHOST_LV2
         manager.addFormat (new juce::LV2PluginFormat());
+#endif
     }
 
     juce::AudioPluginFormat* Host::formatFor (const BuiltPlugin& plugin) const
@@ -61,6 +64,17 @@ namespace PluginHost
             format->searchPathsForPlugins (juce::FileSearchPath (plugin.bundle.getParentDirectory().getFullPathName()),
                                            false, false);
             format->findAllTypesForFile (found, plugin.fileOrIdentifier);
+        }
+
+        // JUCE's VST3 host on Windows loads the module file inside a bundle,
+        // not the bundle's folder; its scan of a folder finds that file.
+        if (found.isEmpty() && plugin.format == Format::vst3 && plugin.bundle.isDirectory())
+        {
+            const auto modules = format->searchPathsForPlugins (juce::FileSearchPath (plugin.bundle.getFullPathName()),
+                                                                true, false);
+
+            if (modules.size() == 1)
+                format->findAllTypesForFile (found, modules[0]);
         }
 
         if (found.size() != 1)

@@ -28,7 +28,9 @@ namespace PluginHost
     /** The bundles this build made. */
     std::vector<BuiltPlugin> builtPlugins();
 
-    /** JUCE's format manager with the VST3 and LV2 formats, as a DAW has it. */
+    /** JUCE's format manager with the VST3 and LV2 formats, as a DAW has it
+        (VST3 alone where the build hosts no LV2, as on Windows).
+    */
     class Host
     {
     public:

@@ -8,7 +8,14 @@
 #include "../../support/Signals.h"
 
 #include <cstdlib>
+
+#if JUCE_WINDOWS
+#include "WindowsAllocationHooks.h"
+
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -22,8 +29,45 @@ namespace
         samples.insert (samples.end(), noise.begin(), noise.end());
         return samples;
     }
+
+    /** A counter made now counts one malloc and one free of this thread. */
+    void expectTheCounterSeesAMallocAndAFree()
+    {
+        ScopedAllocationCounter counter;
+        void* p = std::malloc (64);
+        asm volatile(""
+                     :
+                     : "g"(p)
+                     : "memory");
+        std::free (p);
+        EXPECT_EQ (counter.getAllocations(), 1u);
+        EXPECT_EQ (counter.getFrees(), 1u);
+    }
 }
 
+#if JUCE_WINDOWS
+class PluginHostAllocationCounter : public BuiltPluginTest
+{};
+
+// Guards the test below: on Windows the counter hooks the imports of the
+// executable and of each loaded plugin module, and only if the plugin's heap
+// calls all go through it does it see the plugin's allocations.
+TEST_P (PluginHostAllocationCounter, ThePluginsAndTheHostsMallocAreTheCounters)
+{
+    auto instance = createPrepared (48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+
+    expectTheCounterSeesAMallocAndAFree();
+
+    const auto moduleName = GetParam().bundle.getFileName();
+    auto* plugin = GetModuleHandleW (moduleName.toWideCharPointer());
+    ASSERT_NE (plugin, nullptr) << "no module " << moduleName << " loaded";
+    EXPECT_TRUE (WindowsAllocationHooks::watches (plugin));
+    EXPECT_TRUE (WindowsAllocationHooks::watches (GetModuleHandleW (nullptr)));
+}
+
+ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostAllocationCounter);
+#else
 // Guards the test below: the counter replaces malloc in this executable, and
 // only if the dynamic linker binds every library's malloc, the plugin's
 // included, to that one does it see the plugin's allocations.
@@ -34,16 +78,9 @@ TEST (PluginHostAllocationCounter, EveryLibrarysMallocIsTheCounters)
     ASSERT_NE (info.dli_fname, nullptr);
     EXPECT_EQ (juce::File (info.dli_fname).getFileName(), juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName());
 
-    ScopedAllocationCounter counter;
-    void* p = std::malloc (64);
-    asm volatile(""
-                 :
-                 : "g"(p)
-                 : "memory");
-    std::free (p);
-    EXPECT_EQ (counter.getAllocations(), 1u);
-    EXPECT_EQ (counter.getFrees(), 1u);
+    expectTheCounterSeesAMallocAndAFree();
 }
+#endif
 
 class PluginHostAllocations : public BuiltPluginTest
 {};

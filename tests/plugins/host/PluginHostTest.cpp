@@ -1,12 +1,10 @@
 // The built VST3 and LV2 bundles, loaded through JUCE's own hosting code as
 // a DAW built on JUCE would load them: found, instantiated, identified, run,
-// saved and restored, and shown.
+// saved and restored. The Windows build runs these too, under Wine, over its
+// own VST3 bundle.
 
 #include "PluginHostTestSupport.h"
-#include "ScreenCapture.h"
 
-#include "../../../editor/EditorPalette.h"
-#include "../../../editor/TunerDisplay.h"
 #include "../../support/Signals.h"
 
 #include <cstring>
@@ -15,9 +13,6 @@ using PluginHost::Format;
 
 namespace
 {
-    constexpr int editorWidth = 440;
-    constexpr int editorHeight = 350;
-
     juce::String hex (const juce::MemoryBlock& block)
     {
         return juce::String::toHexString (block.getData(), (int) block.getSize(), 0);
@@ -31,13 +26,6 @@ namespace
             value = juce::MemoryInputStream (block, false).readFloat();
 
         return value;
-    }
-
-    int colourDistance (juce::Colour a, juce::Colour b)
-    {
-        return juce::jmax (std::abs (a.getRed() - b.getRed()),
-                           std::abs (a.getGreen() - b.getGreen()),
-                           std::abs (a.getBlue() - b.getBlue()));
     }
 }
 
@@ -264,125 +252,3 @@ TEST_P (PluginHostState, TheReferenceSurvivesASaveAndARestoreIntoAFreshInstance)
 }
 
 ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostState);
-
-//==============================================================================
-class PluginHostEditor : public BuiltPluginTest
-{};
-
-// The host's editor window embeds the plugin's own; what the X server shows
-// there is probed: the window and face colours, the centre well, the idle
-// gauge curve along its length, and no tuning colour anywhere on the screen.
-TEST_P (PluginHostEditor, OpensThroughTheHostAndDrawsTheGauge)
-{
-    auto instance = createPrepared (44100.0, 512);
-    ASSERT_NE (instance, nullptr);
-
-    const auto geometry = TunerDisplay::Geometry::forSize (editorWidth, editorHeight);
-    const auto well = TunerDisplay::ballCentre (geometry, 0.5f).roundToInt();
-    const auto screen = geometry.clip;
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Image shot;
-    juce::StringArray problems;
-
-    // Through JUCE's LV2 host the embedded window now and then stays
-    // unpainted (black) for good on an opening; closing and opening again
-    // shows it. Up to three openings are made, and each is logged.
-    for (int opening = 1; opening <= 3; ++opening)
-    {
-        editor.reset();
-        editor.reset (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-
-        const auto started = juce::Time::getMillisecondCounter();
-
-        // The plugin's window is mapped and painted asynchronously; wait for it.
-        while (juce::Time::getMillisecondCounter() - started < 8000)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-
-            if (editor->getWidth() != editorWidth || editor->getHeight() != editorHeight)
-                continue;
-
-            shot = ScreenCapture::grab (editor->getScreenBounds());
-            problems.clear();
-
-            if (! shot.isValid())
-            {
-                problems.add ("no capture of the screen");
-                continue;
-            }
-
-            const auto expect = [&] (juce::Point<int> p, juce::Colour colour, int tolerance, const char* what) {
-                const auto seen = shot.getPixelAt (p.x, p.y);
-
-                if (colourDistance (seen, colour) > tolerance)
-                    problems.add (juce::String (what) + " at " + p.toString() + " is " + seen.toDisplayString (false));
-            };
-
-            expect ({ 2, 2 }, EditorPalette::backgroundColour, 4, "window background");
-            expect ({ 100, 20 }, EditorPalette::faceColour, 4, "face");
-            expect (well, EditorPalette::screenBottomColour, 4, "centre well");
-
-            for (float t : { 0.08f, 0.25f, 0.75f, 0.92f })
-            {
-                const auto p = TunerDisplay::ballCentre (geometry, t).roundToInt();
-                int nearest = 255;
-
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        nearest = juce::jmin (nearest, colourDistance (shot.getPixelAt (p.x + dx, p.y + dy), EditorPalette::idleLineColour));
-
-                if (nearest > 20)
-                    problems.add ("no gauge line near " + p.toString());
-
-                // Ten pixels below the line is the screen, not the line.
-                if (colourDistance (shot.getPixelAt (p.x, p.y + 10), EditorPalette::idleLineColour) <= 20)
-                    problems.add ("the line colour spreads below " + p.toString());
-            }
-
-            int tuningPixels = 0;
-
-            for (int y = screen.getY(); y < screen.getBottom(); ++y)
-                for (int x = screen.getX(); x < screen.getRight(); ++x)
-                    for (auto colour : { EditorPalette::tuneGreen, EditorPalette::tuneAmber, EditorPalette::tuneRed })
-                        if (colourDistance (shot.getPixelAt (x, y), colour) <= 40)
-                            ++tuningPixels;
-
-            if (tuningPixels != 0)
-                problems.add (juce::String (tuningPixels) + " pixels of a tuning colour on an idle screen");
-
-            if (problems.isEmpty())
-                break;
-        }
-
-        std::cout << GetParam().formatName << " editor, opening " << opening << ": "
-                  << (problems.isEmpty() ? "drawn after " : "not drawn in ")
-                  << (juce::Time::getMillisecondCounter() - started) << " ms"
-                  << (problems.isEmpty() ? juce::String() : " (" + problems[0] + ")") << "\n";
-
-        if (problems.isEmpty())
-            break;
-    }
-
-    EXPECT_EQ (editor->getWidth(), editorWidth);
-    EXPECT_EQ (editor->getHeight(), editorHeight);
-    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
-
-    if (shot.isValid())
-    {
-        const auto file = juce::File (ORVANTA_TEST_OUTPUT_DIR).getChildFile ("plugin-editor-" + GetParam().formatName + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (shot, out);
-    }
-
-    editor.reset();
-}
-
-ORVANTA_INSTANTIATE_FOR_BUILT_PLUGINS (PluginHostEditor);

@@ -42,6 +42,17 @@ protected:
     PluginHost::Host host;
 };
 
+namespace PluginHost
+{
+    /** How GoogleTest names the parameter in a failure: the format and the
+        bundle's path, not the structure's bytes.
+    */
+    inline void PrintTo (const BuiltPlugin& plugin, std::ostream* out)
+    {
+        *out << plugin.formatName << " " << plugin.bundle.getFullPathName();
+    }
+}
+
 inline std::string formatNameOf (const testing::TestParamInfo<PluginHost::BuiltPlugin>& info)
 {
     return info.param.formatName.toStdString();
