@@ -279,10 +279,6 @@ class HostSession(Session):
     def connect(self, source, destination):
         self.run("jack_connect", source, destination, timeout=10)
 
-    def disconnect_all(self, port):
-        for other in self.connections(port):
-            self.run("jack_disconnect", port, other, timeout=10, check=False)
-
 
 class HostTone(ToneClient):
     """The tone client, playing into one port and perhaps more."""
@@ -555,8 +551,9 @@ def case_ardour(args, box, plugin_type):
 
     expect(facts.get("latency") == "0", "the plugin reports no latency (%s)" % facts.get("latency"))
 
-    box.disconnect_all(ports["track_in"])
-    box.disconnect_all(ports["plain_in"])
+    # Ardour connects none of its ports itself here: only the tone will feed the tracks.
+    expect(not box.connections(ports["track_in"]) and not box.connections(ports["plain_in"]),
+           "the tracks' inputs are not connected yet")
     tone = HostTone(box, args.tone_client, ports["track_in"])
     try:
         ardour_through(args, box, ardour, ports, tone)
