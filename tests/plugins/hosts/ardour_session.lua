@@ -41,10 +41,10 @@ if AudioEngine:start (false) ~= 0 or not AudioEngine:running () then fail ("the 
 
 -- Ardour connects new ports from a thread of its own while this one goes on
 -- making the session, and libjack sends both threads' requests down one
--- socket unguarded: now and then they interleave, the server reads garbage
--- ("Unknown request") and drops Ardour. The test connects every port it uses
--- itself, so Ardour is told to connect none: nothing to the physical ports,
--- nothing to the master bus, and the master bus to nothing.
+-- socket without a lock: now and then they interleave, the server reads
+-- garbage ("Unknown request") and drops Ardour. The test connects every port
+-- it uses itself, so Ardour is told to connect none: nothing to the physical
+-- ports, nothing to the master bus, and the master bus to nothing.
 ARDOUR.config ():set_input_auto_connect (0)
 ARDOUR.config ():set_output_auto_connect (0)
 ARDOUR.config ():set_auto_connect_standard_busses (false)

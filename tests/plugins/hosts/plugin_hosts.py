@@ -466,16 +466,21 @@ def case_jalv(args, box):
 #==============================================================================
 # Headless Ardour
 
-def ardour_session(args, box, plugin_type, plugin_id, attempts=3):
+def ardour_session(args, box, plugin_type, plugin_id, attempts=5):
     """Starts ardour7-lua on a JACK server with the session script and returns
     the process, what it reports once the plugin is on its track, and the
     full JACK names of the two tracks' ports.
 
-    On a heavily loaded machine JACK sometimes loses step with a client while
-    it registers its ports (the server logs "Unknown request"): Ardour's JACK
-    backend halts, or fails to register a port of its own and crashes. That
-    is JACK's doing, not the plugin's, so the start is tried again on a fresh
-    server; each failed attempt keeps its own logs."""
+    While Ardour makes the session, two of its threads talk to the JACK
+    server at once: the main one sets the session's timebase while Ardour's
+    connecting thread names the virtual keyboard's port. libjack sends both
+    requests down the client's one socket without a lock, so now and then
+    they interleave; the server reads garbage ("Unknown request", "CheckSize
+    error" in its log) and drops Ardour, whose JACK backend halts or fails to
+    register a port and crashes. That is Ardour's and libjack's doing, not
+    the plugin's, and it strikes one start in six or so, more often with the
+    LV2: such a start is tried again on a fresh server, and each attempt
+    keeps its own logs."""
     box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
     for attempt in range(1, attempts + 1):
         suffix = "" if attempt == 1 else "-%d" % attempt
@@ -558,7 +563,8 @@ def case_ardour(args, box, plugin_type):
     try:
         ardour_through(args, box, ardour, ports, tone)
     except Failure:
-        # A host that stopped answering is worth seeing where it waits.
+        # Where each of Ardour's threads waits tells a host that hung from
+        # one that gave back something else.
         box.dump_stacks(ardour)
         raise
 
