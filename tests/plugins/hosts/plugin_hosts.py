@@ -477,10 +477,12 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=5):
     requests down the client's one socket without a lock, so now and then
     they interleave; the server reads garbage ("Unknown request", "CheckSize
     error" in its log) and drops Ardour, whose JACK backend halts or fails to
-    register a port and crashes. That is Ardour's and libjack's doing, not
-    the plugin's, and it strikes one start in six or so, more often with the
-    LV2: such a start is tried again on a fresh server, and each attempt
-    keeps its own logs."""
+    register a port and crashes. Now and then, too, Ardour registers its
+    transport ports ("LTC in") from within a JACK callback, which libjack
+    refuses ("Cannot callback the server in notification thread"), and it
+    crashes later. That is Ardour's and libjack's doing, not the plugin's,
+    and it strikes one start in eight or so: such a start is tried again on
+    a fresh server, and each attempt keeps its own logs."""
     box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
     for attempt in range(1, attempts + 1):
         suffix = "" if attempt == 1 else "-%d" % attempt
