@@ -15,13 +15,7 @@ build_dir="$root/build"
 
 # Includes package.deb (ctest -L package): the Debian package made from this
 # build, checked and installed in a throw-away root.
-#
-# The two sessions in headless Ardour (plugin-host.ardour-lv2 and -vst3) are
-# left out here for now: while the JACK server freewheels on two cores, the
-# recorder's fixed length can run out before Ardour answers, and Ardour then
-# hangs, in about one run of eight. They pass alone on a quiet machine:
-#   ctest --test-dir build -R plugin-host.ardour
-ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -E '^plugin-host[.]ardour-'
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600
 
 # The unit, component and validation tests again under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, each built in its own

@@ -1,4 +1,5 @@
-"""WAV files that a case recorded, such as those jack_rec writes."""
+"""WAV files that a case recorded: 32-bit integer PCM, such as jack_rec
+writes, or 32-bit float, such as the plugin-host tests' recorder writes."""
 
 import struct
 
@@ -6,8 +7,9 @@ from .checks import Failure
 
 
 def read_wav(path):
-    """The channels of a PCM WAV file as lists of integers. Reads plain and
-    extensible format headers, which is what libsndfile writes for 32 bits."""
+    """The channels of a 32-bit WAV file as lists: of integers for PCM, of
+    floats for IEEE float. Reads plain and extensible format headers, which is
+    what libsndfile writes for 32 bits."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
@@ -24,8 +26,8 @@ def read_wav(path):
     if fmt is None or samples is None:
         raise Failure("%s has no format or no data" % path)
     tag, channels, rate, _, block, bits = fmt
-    if tag not in (1, 0xFFFE) or bits != 32 or block != 4 * channels:
-        raise Failure("%s is not 32-bit PCM (format %#x, %d bits)" % (path, tag, bits))
+    if tag not in (1, 3, 0xFFFE) or bits != 32 or block != 4 * channels:
+        raise Failure("%s is not 32-bit PCM or float (format %#x, %d bits)" % (path, tag, bits))
     frames = len(samples) // block
-    values = struct.unpack("<%di" % (frames * channels), samples[:frames * block])
+    values = struct.unpack("<%d%s" % (frames * channels, "f" if tag == 3 else "i"), samples[:frames * block])
     return rate, [list(values[c::channels]) for c in range(channels)]

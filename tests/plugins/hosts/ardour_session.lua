@@ -39,6 +39,16 @@ if plugin_type == nil then fail ("unknown plugin type " .. type_name) end
 if AudioEngine:set_backend ("JACK", "orvanta-ardour", "") == nil then fail ("no JACK backend") end
 if AudioEngine:start (false) ~= 0 or not AudioEngine:running () then fail ("the JACK backend did not start") end
 
+-- Ardour connects new ports from a thread of its own while this one goes on
+-- making the session, and libjack sends both threads' requests down one
+-- socket without a lock: now and then they interleave, the server reads
+-- garbage ("Unknown request") and drops Ardour. The test connects every port
+-- it uses itself, so Ardour is told to connect none: nothing to the physical
+-- ports, nothing to the master bus, and the master bus to nothing.
+ARDOUR.config ():set_input_auto_connect (0)
+ARDOUR.config ():set_output_auto_connect (0)
+ARDOUR.config ():set_auto_connect_standard_busses (false)
+
 if create_session (folder, "orvanta", 48000) == nil then fail ("cannot create a session in " .. folder) end
 
 -- Two mono tracks fed the same tone: "Orvanta" with the plugin and "Plain"

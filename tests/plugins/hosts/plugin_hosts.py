@@ -9,12 +9,12 @@ own, and with the host's plugin search pointed at the bundle under test alone:
     ardour-vst3   headless Ardour puts the VST3 on a mono track; the same.
     vst3-scanner  Ardour's VST3 scanner loads and indexes the bundle.
 
-The tone and the host's output are recorded side by side by one jack_rec, so
-both channels of the recording come from the same JACK cycle and must agree
-sample for sample.
+The tone and the host's output are recorded side by side by our recorder
+(orvanta-recorder), so both channels of the recording come from the same JACK
+cycle and must agree sample for sample.
 
     plugin_hosts.py --lv2 BUNDLE --lv2-uri URI --vst3 BUNDLE --tone-client PATH
-                    --output DIR CASE
+                    --recorder PATH --output DIR CASE
     plugin_hosts.py --list [--formats LV2 VST3]
 
 Exit status: 0 passed, 1 failed.
@@ -24,6 +24,7 @@ import hashlib
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import threading
@@ -53,19 +54,17 @@ VST3_UID = "ABCDEF019182FAEB" + b"Orvn".hex().upper() + b"Orvt".hex().upper()
 COMPANY_WEBSITE = "https://orvanta.org"
 COMPANY_EMAIL = "hello@orvanta.org"
 
-# How many seconds of audio each recording holds, and how many of them must
-# hold the tone: it starts a moment after the recording has begun. The server
-# freewheels meanwhile, so this is audio time, not the time the test takes.
+# How many seconds of audio each recording holds, from the tone's onset on.
+# The server freewheels meanwhile, so this is audio time, not the time the
+# test takes.
 RECORD_SECONDS = 8
-RECORD_MARGIN_SECONDS = 3
-# Runs of a whole Ardour session when JACK's freewheel loses the recording;
-# a difference in what the plugin gives back is never run again.
-RECORDING_ATTEMPTS = 3
 # Ardour's own delay has settled by then; its tracks are compared over these
 # last seconds of the recording.
 SETTLED_SECONDS = 3
-TONE_AT_LEAST_SECONDS = 4
 TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
+# How long a host may take to answer the test. Hosts answer within a few
+# milliseconds; this only bounds one that stopped answering.
+ANSWER_SECONDS = 60
 
 
 def wait_until(what, condition, timeout, interval=0.05):
@@ -163,12 +162,12 @@ class HostSession(Session):
         process.reader.start()
         return process
 
-    def wait_for_line(self, what, process, prefix, timeout, error_prefix=None):
-        """The first line of a talking process that starts with prefix; fails
-        if the process exits, prints a line starting with error_prefix, or
-        does not print the line in time."""
+    def wait_for_line(self, what, process, prefix, timeout, error_prefix=None, since=0, log_time=True):
+        """The first line of a talking process that starts with prefix, from
+        its line since on; fails if the process exits, prints a line starting
+        with error_prefix, or does not print the line in time."""
         def line():
-            for text in list(process.lines):
+            for text in process.lines[since:]:
                 if text.startswith(prefix):
                     return text
                 if error_prefix and text.startswith(error_prefix):
@@ -177,7 +176,29 @@ class HostSession(Session):
                 raise Failure("%s exited with status %d before printing %r" % (what, process.returncode, prefix))
             return None
 
-        return wait_until(what, line, timeout, 0.05)
+        return checks.wait_until(what, line, timeout, 0.01, log_time=log_time)
+
+    def ask(self, what, process, command, prefix, timeout, error_prefix=None, log_time=False):
+        """Writes one line to a talking process and returns its answer: the
+        first line after it that starts with prefix."""
+        asked = len(process.lines)
+        process.stdin.write(command.encode() + b"\n")
+        process.stdin.flush()
+        return self.wait_for_line(what, process, prefix, timeout, error_prefix, asked, log_time)
+
+    def dump_stacks(self, process):
+        """Logs where every thread of a process that stopped answering waits."""
+        if process.poll() is not None:
+            return
+        if shutil.which("gdb") is None:
+            log("note: no gdb to show where %s waits" % process.what)
+            return
+        output = self.run("gdb", "-p", str(process.pid), "-batch", "-ex", "thread apply all bt", timeout=120,
+                          check=False)
+        path = self.log_path("%s-stacks" % process.what)
+        with open(path, "w") as f:
+            f.write(output)
+        log("note: the stacks of %s (pid %d) are in %s" % (process.what, process.pid, path))
 
     def stop(self, process, timeout=5.0):
         """Ends a process and what is left of its group."""
@@ -210,7 +231,7 @@ class HostSession(Session):
         super().show_logs(suffixes, characters)
 
     # JACK ----------------------------------------------------------------------
-    def start_jack(self, attempts=3):
+    def start_jack(self, attempts=3, what="jackd"):
         """Starts the JACK dummy server and waits until it answers. A server
         that gives up while starting is tried again: several tests start and
         stop servers side by side, and JACK shares one registry among them."""
@@ -218,7 +239,7 @@ class HostSession(Session):
             log("starting jackd as %s" % self.jack_name)
             started = time.monotonic()
             try:
-                self.jack = jack.start_jack(self.jack_name, self.env(), open(self.log_path("jackd"), "wb"),
+                self.jack = jack.start_jack(self.jack_name, self.env(), open(self.log_path(what), "wb"),
                                             self.SAMPLE_RATE, self.PERIOD)
                 log("measured: the JACK server after %.2f s" % (time.monotonic() - started))
                 return self.jack
@@ -257,10 +278,6 @@ class HostSession(Session):
 
     def connect(self, source, destination):
         self.run("jack_connect", source, destination, timeout=10)
-
-    def disconnect_all(self, port):
-        for other in self.connections(port):
-            self.run("jack_disconnect", port, other, timeout=10, check=False)
 
 
 class HostTone(ToneClient):
@@ -307,89 +324,99 @@ def vst3_home_with(box, bundle):
 
 
 #==============================================================================
-class RecordingLost(Failure):
-    """The recording, not the plugin, failed: jack_rec ended before it held
-    enough of the tone, or the host stopped answering while the server
-    freewheeled. Freewheeling cycles come as fast as two cores can run them,
-    so the recorder's fixed length can run out while a host is still
-    answering; a fresh server and host may be tried again."""
+class Recorder:
+    """Our recorder on some ports, the tone's first: it keeps the frames from
+    the tone's onset on in memory and stays in the graph until it is told to
+    write them and go. So no client leaves the server while it freewheels, a
+    change that can leave a host waiting for the client that went; and the
+    recording cannot end before the host has followed the server back into
+    real time."""
+
+    def __init__(self, box, binary, frames, ports):
+        self.box = box
+        self.process = box.start_talking("recorder", [binary, str(frames)] + ports, stop_timeout=10)
+        box.wait_for_line("the recorder connected", self.process, "ready", 20)
+
+    def recorded(self):
+        """How many frames it holds so far."""
+        return int(self.box.ask("the recorder's count", self.process, "frames?", "frames ", 10).split()[1])
+
+    def write(self, path):
+        answer = self.box.ask("the recorder's file", self.process, "write " + path, ("ok", "?"), 30)
+        expect(answer == "ok", "the recorder wrote %s" % os.path.basename(path))
+
+    def finish(self):
+        """Ends it as it should end: its input closed, its status 0."""
+        self.process.stdin.close()
+        wait_until("the recorder to exit", lambda: self.process.poll() is not None, 10)
+        expect(self.process.returncode == 0, "the recorder exited cleanly (%d)" % self.process.returncode)
 
 
-def record_through(box, tone, output_ports, freewheeling=None):
+def record_through(box, tone, output_ports, recorder_binary, host_freewheels=None):
     """Records the tone and some output ports together while the tone plays;
-    returns the tone and each port's recording, as 32-bit integers.
+    returns the tone and each port's recording, as floats.
 
     On a loaded machine a host can miss a cycle's deadline, and JACK then
     runs the cycle with that host's buffers left over from the one before.
     So the tone starts only once the server freewheels: every cycle then
     waits for all its clients, and what is recorded is what the host made.
-    Before that, the recording holds only silence, which a missed cycle
-    cannot change."""
+    host_freewheels(), if given, asks the host whether it has seen the
+    server's freewheel mode: the tone starts once it has, and the recorder
+    goes once it is back in real time."""
     # Kept beside the logs, so that a failure can be listened to.
     recording = os.path.join(box.output_dir, "%s-through.wav" % box.name)
-    # jack_rec's ring holds the whole recording, so no frame of it is lost
-    # however fast the cycles come. It counts as lost what arrives after the
-    # recording is complete, before it exits; that does not matter here.
-    # It records a little longer than is read: the server must be back in
-    # real time when it leaves, since this JACK, left freewheeling by a client
-    # that goes, floods its log and no longer answers SIGTERM.
+    if os.path.exists(recording):
+        os.remove(recording)
     frames = RECORD_SECONDS * box.SAMPLE_RATE
-    ring_frames = 1 << (frames + RECORD_MARGIN_SECONDS * box.SAMPLE_RATE).bit_length()
-    channel_count = 1 + len(output_ports)
-    recorder = box.start("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS + RECORD_MARGIN_SECONDS),
-                                      "-b", "32", "-B", str(ring_frames), tone.port] + output_ports, stop_timeout=10)
+    recorder = Recorder(box, recorder_binary, frames, [tone.port] + output_ports)
 
     def recorder_connected():
-        if recorder.poll() is not None:
-            raise Failure("jack_rec exited with status %d before it was connected" % recorder.returncode)
         return (all(box.connections(port) for port in output_ports)
                 and len(box.connections(tone.port)) >= tone.listeners + 1)
 
-    def recorded_enough():
-        if recorder.poll() is not None:
-            raise RecordingLost("jack_rec exited with status %d while the server freewheeled" % recorder.returncode)
-        return os.path.exists(recording) and os.path.getsize(recording) >= 44 + frames * channel_count * 4
-
-    wait_until("jack_rec connected to every port", recorder_connected, 10)
+    wait_until("the recorder connected to every port", recorder_connected, 10)
     tone.freewheel(True)
     try:
-        if freewheeling is not None:
-            wait_until("the host to follow the freewheel mode", freewheeling, 20, 0.02)
+        if host_freewheels is not None:
+            wait_until("the host to follow the freewheel mode", lambda: host_freewheels() is True, 20, 0.02)
         tone.play(TONE_HZ, TONE_AMPLITUDE)
-        wait_until("the recording", recorded_enough, 120, 0.01)
+        wait_until("the recording", lambda: recorder.recorded() >= frames, 120, 0.01)
     finally:
         tone.freewheel(False)
-    wait_until("jack_rec to finish", lambda: recorder.poll() is not None, RECORD_MARGIN_SECONDS + 30, 0.05)
-    if recorder.returncode != 0:
-        raise RecordingLost("jack_rec did not finish cleanly (status %d)" % recorder.returncode)
-    log("ok: jack_rec finished cleanly")
+    if host_freewheels is not None:
+        wait_until("the host back in real time", lambda: host_freewheels() is False, 20, 0.02)
+    recorder.write(recording)
+    recorder.finish()
     tone.play(0, 0)
 
     rate, channels = read_wav(recording)
-    channels = [channel[:frames] for channel in channels]
-    expect(rate == box.SAMPLE_RATE and len(channels) == 1 + len(output_ports),
-           "the recording has %d channels at %d Hz" % (len(channels), rate))
+    expect(rate == box.SAMPLE_RATE and len(channels) == 1 + len(output_ports) and len(channels[0]) == frames,
+           "the recording holds %d frames of %d channels at %d Hz" % (len(channels[0]), len(channels), rate))
     played = channels[0]
+    # It starts with the JACK cycle in which the tone starts, and the tone's
+    # first sample is zero: all but that cycle's first frames hold the tone.
     sounding = sum(1 for v in played if v != 0)
-    log("measured: %d frames recorded, %d with the tone" % (len(played), sounding))
-    if sounding < TONE_AT_LEAST_SECONDS * rate:
-        raise RecordingLost("the recording holds only %d frames of the tone, less than %.1f s"
-                            % (sounding, TONE_AT_LEAST_SECONDS))
-    log("ok: the recording holds at least %.1f s of the tone (%d frames)" % (TONE_AT_LEAST_SECONDS, sounding))
+    expect(sounding >= frames - box.PERIOD, "the tone sounds throughout the recording (%d of %d frames)"
+           % (sounding, frames))
     # The tone comes at nearly full scale; a host that mixed, scaled or
     # muted it would leave far smaller peaks.
     peak = max(abs(v) for v in played)
-    expect(peak > 0.8 * TONE_AMPLITUDE * 2 ** 31, "the tone peaks at %.3f of full scale" % (peak / 2 ** 31))
+    expect(peak > 0.8 * TONE_AMPLITUDE, "the tone peaks at %.3f of full scale" % peak)
     return channels
 
 
+def bit_patterns(samples):
+    """The 32 bits of each float sample, so that -0.0 and 0.0 differ too."""
+    return struct.unpack("<%dI" % len(samples), struct.pack("<%df" % len(samples), *samples))
+
+
 def expect_same(what, expected, actual):
-    """Both recordings hold the same integers, frame for frame."""
-    mismatches = [i for i, (a, b) in enumerate(zip(expected, actual)) if a != b]
+    """Both recordings hold the same samples, bit for bit, frame for frame."""
+    mismatches = [i for i, (a, b) in enumerate(zip(bit_patterns(expected), bit_patterns(actual))) if a != b]
     if mismatches:
         first = mismatches[0]
         shift = delay_between(expected, actual)
-        raise Failure("%s: %d of %d frames differ; the first at frame %d: %d, expected %d%s"
+        raise Failure("%s: %d of %d frames differ; the first at frame %d: %r, expected %r%s"
                       % (what, len(mismatches), len(expected), first, actual[first], expected[first],
                          "; it is %d frames late" % shift if shift else ""))
     log("ok: %s, all %d frames" % (what, len(expected)))
@@ -431,7 +458,7 @@ def case_jalv(args, box):
 
     tone = HostTone(box, args.tone_client, inputs[0])
     expect(box.connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
-    played, returned = record_through(box, tone, outputs)
+    played, returned = record_through(box, tone, outputs, args.recorder)
     expect_same("jalv's output is the tone", played, returned)
     expect(jalv.poll() is None, "jalv is still running")
 
@@ -439,20 +466,30 @@ def case_jalv(args, box):
 #==============================================================================
 # Headless Ardour
 
-def ardour_session(args, box, plugin_type, plugin_id, run=1, attempts=3):
+def ardour_session(args, box, plugin_type, plugin_id, attempts=5):
     """Starts ardour7-lua on a JACK server with the session script and returns
     the process, what it reports once the plugin is on its track, and the
     full JACK names of the two tracks' ports.
 
-    On a heavily loaded machine JACK sometimes loses step with a client while
-    it registers its ports (the server logs "Unknown request"): Ardour's JACK
-    backend halts, or fails to register a port of its own and crashes. That is JACK's doing, not the plugin's, so the start
-    is tried again on a fresh server; each failed attempt is logged."""
+    While Ardour makes the session, two of its threads talk to the JACK
+    server at once: the main one sets the session's timebase while Ardour's
+    connecting thread names the virtual keyboard's port. libjack sends both
+    requests down the client's one socket without a lock, so now and then
+    they interleave; the server reads garbage ("Unknown request", "CheckSize
+    error" in its log) and drops Ardour, whose JACK backend halts or fails to
+    register a port and crashes. Now and then, too, Ardour registers its
+    transport ports ("LTC in") from within a JACK callback, which libjack
+    refuses ("Cannot callback the server in notification thread"), and it
+    crashes later. That is Ardour's and libjack's doing, not the plugin's,
+    and it strikes one start in eight or so: such a start is tried again on
+    a fresh server, and each attempt keeps its own logs."""
     box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
     for attempt in range(1, attempts + 1):
-        box.start_jack()
-        box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d-%d" % (run, attempt))
-        ardour = box.start_talking("ardour", [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")], stop_timeout=20)
+        suffix = "" if attempt == 1 else "-%d" % attempt
+        box.start_jack(what="jackd" + suffix)
+        box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d" % attempt)
+        ardour = box.start_talking("ardour" + suffix, [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")],
+                                   stop_timeout=20)
         try:
             line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,
                                      "orvanta: error")
@@ -509,21 +546,7 @@ def case_ardour(args, box, plugin_type):
         del box.extra_env["LD_LIBRARY_PATH"]
         plugin_id = PLUGIN_NAME
 
-    for run in range(1, RECORDING_ATTEMPTS + 1):
-        try:
-            return ardour_run(args, box, plugin_type, plugin_id, run)
-        except RecordingLost as e:
-            if run == RECORDING_ATTEMPTS:
-                raise
-            log("note: the recording was lost, not the plugin's output (run %d of %d): %s"
-                % (run, RECORDING_ATTEMPTS, e))
-
-
-def ardour_run(args, box, plugin_type, plugin_id, run):
-    """One session in Ardour with the plugin on its track, a tone through it and
-    the checks of what came out. A lost recording ends the session, its tone
-    and its server before it is passed on, so that another run starts afresh."""
-    ardour, facts, ports = ardour_session(args, box, plugin_type, plugin_id, run)
+    ardour, facts, ports = ardour_session(args, box, plugin_type, plugin_id)
     expect(facts.get("listed") == "1", "Ardour lists one %s plugin, the bundle under test (%s)"
            % (plugin_type, facts.get("listed")))
     expect(facts.get("name") == PLUGIN_NAME, "the track's first plugin is %s (%s)" % (PLUGIN_NAME, facts.get("name")))
@@ -535,15 +558,16 @@ def ardour_run(args, box, plugin_type, plugin_id, run):
 
     expect(facts.get("latency") == "0", "the plugin reports no latency (%s)" % facts.get("latency"))
 
-    box.disconnect_all(ports["track_in"])
-    box.disconnect_all(ports["plain_in"])
+    # Ardour connects none of its ports itself here: only the tone will feed the tracks.
+    expect(not box.connections(ports["track_in"]) and not box.connections(ports["plain_in"]),
+           "the tracks' inputs are not connected yet")
     tone = HostTone(box, args.tone_client, ports["track_in"])
     try:
-        return ardour_through(args, box, ardour, ports, tone)
-    except RecordingLost:
-        box.stop(tone.process, 5)
-        box.stop_jack()
-        box.stop(ardour, 20)
+        ardour_through(args, box, ardour, ports, tone)
+    except Failure:
+        # Where each of Ardour's threads waits tells a host that hung from
+        # one that gave back something else.
+        box.dump_stacks(ardour)
         raise
 
 
@@ -552,22 +576,16 @@ def ardour_through(args, box, ardour, ports, tone):
     tone.also_to(ports["plain_in"])
     expect(box.connections(ports["track_in"]) == [tone.port] and box.connections(ports["plain_in"]) == [tone.port],
            "only the tone feeds the two tracks")
+
     # Ardour changes its own delay when it sees the server freewheel, so the
     # tone starts only once it has.
     def freewheeling():
-        ardour.stdin.write(b"freewheeling?\n")
-        ardour.stdin.flush()
-        asked = len(ardour.lines)
-        # Ardour's script answers between its own waits, which a loaded machine
-        # stretches: the deadline only bounds a host that stopped answering.
-        try:
-            wait_until("Ardour's answer",
-                       lambda: any(t.startswith("orvanta: freewheeling=") for t in ardour.lines[asked:]), 60, 0.01)
-        except Failure as e:
-            raise RecordingLost(str(e))
-        return [t for t in ardour.lines[asked:] if t.startswith("orvanta: freewheeling=")][-1].endswith("=true")
+        answer = box.ask("Ardour's answer", ardour, "freewheeling?", "orvanta: freewheeling=", ANSWER_SECONDS,
+                         "orvanta: error", log_time=True)
+        return answer.endswith("=true")
 
-    played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]], freewheeling)
+    played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]],
+                                                   args.recorder, freewheeling)
 
     # Ardour delays a monitored input by some frames of its own: 32 here in
     # real time, 32 or 544 once the server freewheels, and not always the
@@ -583,10 +601,8 @@ def ardour_through(args, box, ardour, ports, tone):
         expect_same("%s over its last %d s is the tone %d frames late" % (what, SETTLED_SECONDS, delay),
                     played[settled:len(played) - delay], recorded[settled + delay:])
 
-    ardour.stdin.write(b"quit\n")
-    ardour.stdin.flush()
-    facts = ardour_facts(box.wait_for_line("Ardour's report after the run", ardour, "orvanta: ran", 30,
-                                             "orvanta: error"))
+    facts = ardour_facts(box.ask("Ardour's report after the run", ardour, "quit", "orvanta: ran", 30,
+                                 "orvanta: error", log_time=True))
     expect(facts.get("timed") == "true", "Ardour timed the plugin's process while the tone played (on average %s us)"
            % facts.get("average_us"))
     expect(ardour.poll() is None, "Ardour is still running")
@@ -645,6 +661,7 @@ def add_arguments(parser):
     parser.add_argument("--lv2-uri")
     parser.add_argument("--vst3", help="the Orvanta.vst3 bundle")
     parser.add_argument("--tone-client")
+    parser.add_argument("--recorder", help="the recorder's binary, orvanta-recorder")
     parser.add_argument("--formats", nargs="*", default=sorted(set(CASE_FORMATS.values())),
                         help="with --list, the plugin formats built (all unless given)")
 
