@@ -66,6 +66,10 @@ end
 local track = new_track ("Orvanta")
 local plain = new_track ("Plain")
 
+-- Whatever goes wrong before this line is Ardour's own start-up.
+print ("orvanta: loading the plugin")
+io.stdout:flush ()
+
 local plugin = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, plugin_type, "")
 if plugin:isnil () then fail ("Ardour does not know the " .. type_name .. " plugin " .. plugin_id) end
 if track:add_processor_by_index (plugin, 0, nil, true) ~= 0 then fail ("the plugin was refused by the track") end

@@ -480,9 +480,10 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=5):
     register a port and crashes. Now and then, too, Ardour registers its
     transport ports ("LTC in") from within a JACK callback, which libjack
     refuses ("Cannot callback the server in notification thread"), and it
-    crashes later. That is Ardour's and libjack's doing, not the plugin's,
-    and it strikes one start in eight or so: such a start is tried again on
-    a fresh server, and each attempt keeps its own logs."""
+    crashes later. Once in a long while Ardour also aborts on its own before
+    the script has come to the plugin. That is Ardour's and libjack's doing,
+    not the plugin's, and it strikes one start in eight or so: such a start
+    is tried again on a fresh server, and each attempt keeps its own logs."""
     box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
     for attempt in range(1, attempts + 1):
         suffix = "" if attempt == 1 else "-%d" % attempt
@@ -498,10 +499,9 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=5):
                                                                           "plain_out")}
             return ardour, facts, ports
         except Failure as e:
-            halted = jack_halted(ardour)
-            if not halted or attempt == attempts:
+            if not (jack_halted(ardour) or died_before_the_plugin(ardour)) or attempt == attempts:
                 raise
-            log("note: JACK lost step with Ardour while it started (attempt %d of %d): %s" % (attempt, attempts, e))
+            log("note: Ardour failed while it started (attempt %d of %d): %s" % (attempt, attempts, e))
             box.stop_jack()
             box.stop(ardour, 20)
 
@@ -511,6 +511,12 @@ def ardour_facts(line):
     facts = {key: urllib.parse.unquote(value) for key, value in (f.split("=", 1) for f in line.split()[2:])}
     log("Ardour reports: %s" % facts)
     return facts
+
+
+def died_before_the_plugin(ardour):
+    """Ardour was ended by a signal before the session script came to load the plugin."""
+    return (ardour.poll() is not None and ardour.returncode < 0
+            and not any(text.startswith(("orvanta: loading", "orvanta: error")) for text in ardour.lines))
 
 
 def jack_halted(ardour):
