@@ -16,11 +16,6 @@ export ORVANTA_MINGW_PREFIX="${ORVANTA_MINGW_PREFIX:-${XDG_CACHE_HOME:-$HOME/.ca
 "$root/tools/install-deps.sh" --windows
 "$root/tools/build-mingw-image-libs.sh" "$ORVANTA_MINGW_PREFIX"
 
-# juce_core reads __DATE__ and __TIME__ (for Time::getCompilationDate, which
-# nothing here calls), and ccache would compile it again in every build: once
-# for the shared code and once for the plugin host test program.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
-
 # JUCE's post-build step for a plugin bundle calls Windows' attrib.
 export PATH="$root/tools/windows-host:$PATH"
 

@@ -11,6 +11,11 @@ launcher=()
 if command -v ccache > /dev/null; then
     # Lets separate build folders of the same tree share compiled JUCE modules.
     export CCACHE_BASEDIR="$root"
+    # juce_core reads __DATE__ and __TIME__ (for Time::getCompilationDate,
+    # which nothing here calls), and ccache would compile it again in every
+    # build: for the shared code and for the plugin host test program, in
+    # every build folder.
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 

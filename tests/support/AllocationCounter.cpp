@@ -62,11 +62,15 @@ namespace
 #else
 namespace
 {
-    void* allocateOrThrow (std::size_t size)
+    void* allocateOrNull (std::size_t size) noexcept
     {
         noteAllocation();
+        return __libc_malloc (size == 0 ? 1 : size);
+    }
 
-        if (void* p = __libc_malloc (size == 0 ? 1 : size))
+    void* allocateOrThrow (std::size_t size)
+    {
+        if (void* p = allocateOrNull (size))
             return p;
 
         throw std::bad_alloc();
@@ -80,6 +84,12 @@ namespace
             return p;
 
         throw std::bad_alloc();
+    }
+
+    void freeCounted (void* p) noexcept
+    {
+        noteFree (p);
+        __libc_free (p);
     }
 }
 
@@ -111,11 +121,7 @@ extern "C"
         noteAllocation();
         return __libc_memalign (a, size);
     }
-    void free (void* p)
-    {
-        noteFree (p);
-        __libc_free (p);
-    }
+    void free (void* p) { freeCounted (p); }
 
     int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     {
@@ -134,57 +140,17 @@ void* operator new (std::size_t size) { return allocateOrThrow (size); }
 void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, (std::size_t) a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
 
-void operator delete (void* p) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
-void operator delete (void* p, std::align_val_t) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
-void operator delete[] (void* p, std::align_val_t) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
-{
-    noteFree (p);
-    __libc_free (p);
-}
+void operator delete (void* p) noexcept { freeCounted (p); }
+void operator delete[] (void* p) noexcept { freeCounted (p); }
+void operator delete (void* p, std::size_t) noexcept { freeCounted (p); }
+void operator delete[] (void* p, std::size_t) noexcept { freeCounted (p); }
+void operator delete (void* p, std::align_val_t) noexcept { freeCounted (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { freeCounted (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeCounted (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeCounted (p); }
 #endif
 
 //==============================================================================
