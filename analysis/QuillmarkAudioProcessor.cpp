@@ -2,7 +2,6 @@
 
 #include "NoteMath.h"
 #include "ReferencePitch.h"
-#include "../editor/QuillmarkAudioProcessorEditor.h"
 
 //==============================================================================
 QuillmarkAudioProcessor::QuillmarkAudioProcessor()
@@ -102,10 +101,7 @@ double QuillmarkAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QuillmarkAudioProcessor::acceptsMidi() const { return false; }
 bool QuillmarkAudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* QuillmarkAudioProcessor::createEditor()
-{
-    return new QuillmarkAudioProcessorEditor (*this);
-}
+// createEditor is defined on the editor's side, in editor/CreateEditor.cpp.
 
 bool QuillmarkAudioProcessor::hasEditor() const { return true; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PitchReading.h"
+#include "ReferencePitch.h"
 #include "YinPitchEstimator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -75,7 +76,7 @@ public:
         through ReferencePitch::constrain, so every reader sees a whole number
         from 410 to 480.
     */
-    std::atomic<float> referenceHz { 440.0f };
+    std::atomic<float> referenceHz { ReferencePitch::defaultHz };
 
 private:
     std::atomic<int> noteNumber { -1 };

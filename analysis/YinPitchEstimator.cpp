@@ -11,8 +11,6 @@ namespace
     constexpr float refinementFactor = 0.5f;
 }
 
-static_assert (YinPitchEstimator::windowLength == FastDifferenceFunction::windowLength,
-               "both difference forms work on the same window");
 static_assert (YinPitchEstimator::periodCap <= YinPitchEstimator::windowLength / 2,
                "the fast form needs at least as many pairs as lags");
 

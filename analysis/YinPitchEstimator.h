@@ -25,7 +25,8 @@ public:
 
     explicit YinPitchEstimator (DifferenceForm formToUse = DifferenceForm::fast);
 
-    static constexpr int windowLength = 4096;
+    /** Both difference forms work on the same window. */
+    static constexpr int windowLength = FastDifferenceFunction::windowLength;
 
     /** The longest period ever tried, in samples. */
     static constexpr int periodCap = 2048;

@@ -1,6 +1,6 @@
 #include "InputMutedNotice.h"
 
-#include "../editor/EditorPalette.h"
+#include "EditorPalette.h"
 
 namespace
 {

@@ -78,7 +78,7 @@ namespace TunerSettings
     {
         // Anything else the wrapper cannot use (no XML, another element) already
         // makes it open the default device.
-        const auto setup = settings.getXmlValue ("audioSetup");
+        const auto setup = settings.getXmlValue (Keys::audioSetup);
         return setup != nullptr && setup->hasTagName ("DEVICESETUP") && ! namesAnAudioDevice (*setup);
     }
 
@@ -86,21 +86,21 @@ namespace TunerSettings
     {
         bool removedAny = false;
 
-        if (settings.containsKey ("filterState") && ! isRestorableStateText (settings.getValue ("filterState")))
+        if (settings.containsKey (Keys::filterState) && ! isRestorableStateText (settings.getValue (Keys::filterState)))
         {
-            settings.removeValue ("filterState");
+            settings.removeValue (Keys::filterState);
             removedAny = true;
         }
 
-        if (settings.containsKey ("shouldMuteInput") && ! isStoredBool (settings.getValue ("shouldMuteInput")))
+        if (settings.containsKey (Keys::shouldMuteInput) && ! isStoredBool (settings.getValue (Keys::shouldMuteInput)))
         {
-            settings.removeValue ("shouldMuteInput");
+            settings.removeValue (Keys::shouldMuteInput);
             removedAny = true;
         }
 
-        if (settings.containsKey ("audioSetup") && isDeviceSetupWithoutDevice (settings))
+        if (settings.containsKey (Keys::audioSetup) && isDeviceSetupWithoutDevice (settings))
         {
-            settings.removeValue ("audioSetup");
+            settings.removeValue (Keys::audioSetup);
             removedAny = true;
         }
 

@@ -13,6 +13,18 @@
 */
 namespace TunerSettings
 {
+    /** The keys of the settings file. JUCE's standalone wrapper writes the
+        first three under these names; the window position is the window's.
+    */
+    namespace Keys
+    {
+        inline constexpr const char* audioSetup = "audioSetup";
+        inline constexpr const char* shouldMuteInput = "shouldMuteInput";
+        inline constexpr const char* filterState = "filterState";
+        inline constexpr const char* windowX = "windowX";
+        inline constexpr const char* windowY = "windowY";
+    }
+
     /** Options for the application's PropertiesFile: "<name>.settings", XML,
         in a folder named after the application under the user's
         application-data folder (~/.config on Linux).

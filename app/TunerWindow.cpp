@@ -1,6 +1,7 @@
 #include "TunerWindow.h"
 
 #include "AudioSettingsPanel.h"
+#include "TunerSettings.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <OrvantaAppResources.h>
@@ -43,8 +44,8 @@ TunerWindow::~TunerWindow()
 {
     if (auto* settings = pluginHolder->settings.get())
     {
-        settings->setValue ("windowX", getX());
-        settings->setValue ("windowY", getY());
+        settings->setValue (TunerSettings::Keys::windowX, getX());
+        settings->setValue (TunerSettings::Keys::windowY, getY());
     }
 
     // The editor goes first, while its processor still exists.
@@ -79,7 +80,7 @@ void TunerWindow::resetToDefaultState()
     pluginHolder->deletePlugin();
 
     if (auto* settings = pluginHolder->settings.get())
-        settings->removeValue ("filterState");
+        settings->removeValue (TunerSettings::Keys::filterState);
 
     pluginHolder->createPlugin();
     showContent();
@@ -123,8 +124,8 @@ void TunerWindow::placeOnScreen()
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     auto bounds = getBounds();
 
-    const auto x = pluginHolder->settings->getIntValue ("windowX", positionNotStored);
-    const auto y = pluginHolder->settings->getIntValue ("windowY", positionNotStored);
+    const auto x = pluginHolder->settings->getIntValue (TunerSettings::Keys::windowX, positionNotStored);
+    const auto y = pluginHolder->settings->getIntValue (TunerSettings::Keys::windowY, positionNotStored);
 
     if (x != positionNotStored && y != positionNotStored)
     {

@@ -1,5 +1,5 @@
-// Runs every benchmark under one JUCE initialiser (the editor needs the
-// message manager and fonts), then prints the summary tables.
+// Runs the benchmarks of the shared code under one JUCE initialiser (the
+// editor needs the message manager and fonts), then prints their tables.
 
 #include "BenchmarkSummary.h"
 
@@ -8,15 +8,5 @@
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    BenchmarkSummary summary;
-    benchmark::RunSpecifiedBenchmarks (&summary);
-    summary.printTables();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithSummary (argc, argv);
 }

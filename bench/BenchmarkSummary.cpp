@@ -115,6 +115,9 @@ void BenchmarkSummary::printEstimatorTable()
     rows.erase (std::remove_if (rows.begin(), rows.end(), [] (const auto& parts) { return parts[1] != "fast"; }),
                 rows.end());
 
+    if (rows.empty())
+        return;
+
     // Repetitions may run interleaved in random order; rows go by rate.
     std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) {
         return std::make_tuple (number (a[3]), a[2]) < std::make_tuple (number (b[3]), b[2]);
@@ -143,6 +146,9 @@ void BenchmarkSummary::printProcessBlockTable()
 {
     // processBlock/<rate>/<block size>, each iteration about a second of audio.
     auto rows = namesInGroup ("processBlock", 3);
+
+    if (rows.empty())
+        return;
 
     std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) {
         return std::make_tuple (number (a[1]), number (a[2])) < std::make_tuple (number (b[1]), number (b[2]));
@@ -175,6 +181,9 @@ void BenchmarkSummary::printPaintTable()
 {
     // paint/<state>.
     auto rows = namesInGroup ("paint", 2);
+
+    if (rows.empty())
+        return;
     std::sort (rows.begin(), rows.end());
 
     auto& out = GetOutputStream();
@@ -192,4 +201,19 @@ void BenchmarkSummary::printPaintTable()
             << " | " << format ("%.1f", result->cpuMicroseconds)
             << " | " << format ("%.2f %%", result->cpuMicroseconds * 30.0 / 1.0e6 * 100.0) << " |\n";
     }
+}
+
+//==============================================================================
+int runBenchmarksWithSummary (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    BenchmarkSummary summary;
+    benchmark::RunSpecifiedBenchmarks (&summary);
+    summary.printTables();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 /** The console reporter, which also keeps every result so that the run can
-    end with the tables the README shows: the two estimator forms side by
+    end with the tables docs/performance.md shows: the two estimator forms side by
     side with their ratio, processBlock as a share of one core with its
     slowest call, and paint per frame.
 
@@ -43,3 +43,8 @@ private:
     std::map<std::string, Result> singles, medians;
     std::vector<std::string> names;
 };
+
+/** Runs the benchmarks the command line selects and prints the tables of
+    those that ran; the body of both benchmark programs' main.
+*/
+int runBenchmarksWithSummary (int argc, char** argv);

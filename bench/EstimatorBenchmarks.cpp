@@ -1,7 +1,7 @@
 // One analysis of a 4096-sample window, for both forms of the difference
 // function, at the four common rates.
 
-#include "../analysis/YinPitchEstimator.h"
+#include "YinPitchEstimator.h"
 #include "support/Signals.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // same painted the direct way with nothing cached, and the areas that one
 // tick of a steady tone asks to have repainted.
 
-#include "../analysis/QuillmarkAudioProcessor.h"
-#include "../editor/QuillmarkAudioProcessorEditor.h"
-#include "../editor/TunerDisplayPainter.h"
+#include "QuillmarkAudioProcessor.h"
+#include "QuillmarkAudioProcessorEditor.h"
+#include "TunerDisplayPainter.h"
 #include "editor/EditorStateProbe.h"
 #include "support/Signals.h"
 

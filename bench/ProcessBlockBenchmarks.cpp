@@ -2,7 +2,7 @@
 // blocks: the time per second of audio is the share of one core the tuner
 // takes, and the slowest call is what has to fit inside one block's deadline.
 
-#include "../analysis/QuillmarkAudioProcessor.h"
+#include "QuillmarkAudioProcessor.h"
 #include "support/Signals.h"
 
 #include <benchmark/benchmark.h>

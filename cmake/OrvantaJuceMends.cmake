@@ -1,6 +1,7 @@
 # Mends for faults of the JUCE release this tree is built with. Each is a
-# patch in cmake/juce-<version>/ (its header says what it mends and why),
-# applied at configure time to a copy of one JUCE file in the build folder;
+# patch in cmake/juce-<version>/ (its header says its upstream state, what it
+# mends and why), applied at configure time to a copy of one JUCE file in the
+# build folder;
 # JUCE itself is never changed. Any other JUCE release, which may not have
 # the faults, is used as it is.
 #

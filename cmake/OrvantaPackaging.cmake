@@ -17,6 +17,21 @@ set (CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set (CPACK_STRIP_FILES ON)
 set (CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set (CPACK_DEBIAN_PACKAGE_RELEASE 1)
+
+# The packaging files that name the version are configured from VERSION
+# (packaging/*.in); the release notes are written by hand, so a version
+# without its entry in them stops the configure step instead of shipping.
+file (STRINGS "${ORVANTA_PACKAGING_DIR}/changelog" orvanta_changelog_head LIMIT_COUNT 1)
+if (NOT orvanta_changelog_head MATCHES "^Orvanta ${PROJECT_VERSION} ")
+    message (FATAL_ERROR "packaging/changelog starts with \"${orvanta_changelog_head}\", not with an entry for ${PROJECT_VERSION}")
+endif()
+
+function (orvanta_configure_packaging_file name output_var)
+    set (output "${CMAKE_BINARY_DIR}/packaging/${name}")
+    configure_file ("${ORVANTA_PACKAGING_DIR}/${name}.in" "${output}" @ONLY)
+    set (${output_var} "${output}" PARENT_SCOPE)
+endfunction()
 
 if (WIN32)
     #==========================================================================
@@ -34,7 +49,9 @@ if (WIN32)
                  DESTINATION . COMPONENT windows_zip USE_SOURCE_PERMISSIONS OPTIONAL)
     endif()
 
-    foreach (source "${CMAKE_SOURCE_DIR}/LICENSE" "${ORVANTA_PACKAGING_DIR}/windows/README.txt")
+    orvanta_configure_packaging_file (windows/README.txt windows_readme)
+
+    foreach (source "${CMAKE_SOURCE_DIR}/LICENSE" "${windows_readme}")
         get_filename_component (name "${source}" NAME)
         file (READ "${source}" text)
         string (REPLACE "\r\n" "\n" text "${text}")
@@ -140,24 +157,25 @@ endfunction()
 
 file (MAKE_DIRECTORY "${generated}/man" "${generated}/doc")
 foreach (page orvanta.1 orvanta-analyze.1)
-    orvanta_gzip_for_install ("${ORVANTA_PACKAGING_DIR}/man/${page}" "${generated}/man/${page}.gz"
-                              "${CMAKE_INSTALL_MANDIR}/man1")
+    orvanta_configure_packaging_file (man/${page} configured_page)
+    orvanta_gzip_for_install ("${configured_page}" "${generated}/man/${page}.gz" "${CMAKE_INSTALL_MANDIR}/man1")
 endforeach()
 
 set (doc_dir "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
+orvanta_configure_packaging_file (changelog.Debian debian_changelog)
 orvanta_gzip_for_install ("${ORVANTA_PACKAGING_DIR}/changelog" "${generated}/doc/changelog.gz" "${doc_dir}")
-orvanta_gzip_for_install ("${ORVANTA_PACKAGING_DIR}/changelog.Debian" "${generated}/doc/changelog.Debian.gz" "${doc_dir}")
+orvanta_gzip_for_install ("${debian_changelog}" "${generated}/doc/changelog.Debian.gz" "${doc_dir}")
 install (FILES "${ORVANTA_PACKAGING_DIR}/copyright" DESTINATION "${doc_dir}")
 
 add_custom_target (OrvantaPackagingData ALL DEPENDS ${generated_files})
 
 install (FILES "${ORVANTA_PACKAGING_DIR}/${ORVANTA_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install (FILES "${ORVANTA_PACKAGING_DIR}/${ORVANTA_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+orvanta_configure_packaging_file (${ORVANTA_APP_ID}.metainfo.xml metainfo)
+install (FILES "${metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 #==============================================================================
 set (CPACK_GENERATOR DEB)
 set (CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-set (CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set (CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_PACKAGE_CONTACT}")
 set (CPACK_DEBIAN_PACKAGE_SECTION "sound")

@@ -1,6 +1,7 @@
-# Sanitizer builds. Each switch instruments the shared code "Orvanta" itself,
-# JUCE's modules included, and hands the same flags on (PUBLIC) to the app,
-# the tests and the tools that link it. Use each in a build folder of its own:
+# Sanitizer builds. Each switch instruments the core and the shared code
+# "Orvanta", JUCE's modules included, through the interface target
+# orvanta::sanitizers that both link PUBLIC, so the same flags reach the app,
+# the tests and the tools that link them. Use each in a build folder of its own:
 # nothing compiled without the flags may be mixed in.
 #
 #   ORVANTA_SANITIZE_ADDRESS  AddressSanitizer with UndefinedBehaviorSanitizer
@@ -16,6 +17,8 @@ if (ORVANTA_SANITIZE_ADDRESS AND ORVANTA_SANITIZE_THREAD)
 endif()
 
 set (ORVANTA_SANITIZER_FLAGS "")
+add_library (orvanta_sanitizers INTERFACE)
+add_library (orvanta::sanitizers ALIAS orvanta_sanitizers)
 
 if (ORVANTA_SANITIZE_ADDRESS)
     # Undefined behaviour stops the test that caused it instead of scrolling by.
@@ -26,16 +29,19 @@ endif()
 
 if (ORVANTA_SANITIZER_FLAGS)
     # Frame pointers and line tables make the reports readable.
-    target_compile_options (Orvanta PUBLIC ${ORVANTA_SANITIZER_FLAGS} -g -fno-omit-frame-pointer)
-    target_link_options (Orvanta PUBLIC ${ORVANTA_SANITIZER_FLAGS})
+    target_compile_options (orvanta_sanitizers INTERFACE ${ORVANTA_SANITIZER_FLAGS} -g -fno-omit-frame-pointer)
+    target_link_options (orvanta_sanitizers INTERFACE ${ORVANTA_SANITIZER_FLAGS})
     message (STATUS "Orvanta: sanitizer build (${ORVANTA_SANITIZER_FLAGS})")
 endif()
 
 # JUCE's FLAC reader scales decoded samples with a left shift of negative
 # values, undefined before C++20 but two's-complement on every compiler JUCE
 # supports; only that check is left out, and only for JUCE's audio formats.
+# The shared code does not exist yet when this file is read, so the property
+# is set at the end of the configure step.
 if (ORVANTA_SANITIZE_ADDRESS)
-    set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+    cmake_language (DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
+        set_source_files_properties "${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
         TARGET_DIRECTORY Orvanta
         PROPERTIES COMPILE_OPTIONS -fno-sanitize=shift-base)
 endif()

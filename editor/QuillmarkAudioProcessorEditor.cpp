@@ -4,8 +4,8 @@
 #include "EditorPalette.h"
 #include "WindowAlignedRepaint.h"
 
-#include "../analysis/QuillmarkAudioProcessor.h"
-#include "../analysis/ReferencePitch.h"
+#include "QuillmarkAudioProcessor.h"
+#include "ReferencePitch.h"
 
 QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProcessor& p)
     : AudioProcessorEditor (p), tunerProcessor (p)

@@ -3,7 +3,7 @@
 #include "ReferenceDragControl.h"
 #include "TunerDisplayPainter.h"
 
-#include "../analysis/PitchReading.h"
+#include "PitchReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

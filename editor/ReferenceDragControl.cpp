@@ -4,8 +4,6 @@
 #include "EditorPalette.h"
 #include "WindowAlignedRepaint.h"
 
-#include "../analysis/ReferencePitch.h"
-
 namespace
 {
     constexpr float hertzPerPixel = 0.25f;

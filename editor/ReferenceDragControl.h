@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferencePitch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -45,8 +47,8 @@ public:
 private:
     void notifyChange();
 
-    float valueHz = 440.0f;
-    float dragStartValueHz = 440.0f;
+    float valueHz = ReferencePitch::defaultHz;
+    float dragStartValueHz = ReferencePitch::defaultHz;
     float dragStartY = 0.0f;
     bool dragging = false;
 

@@ -1,6 +1,7 @@
 #include "TunerDisplay.h"
 
 #include "EditorPalette.h"
+#include "NoteNames.h"
 
 namespace TunerDisplay
 {
@@ -188,22 +189,12 @@ namespace TunerDisplay
     }
 
     //==============================================================================
-    juce::String noteName (int noteNumber)
-    {
-        static const char* const names[] { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
-
-        if (noteNumber < 0)
-            return {};
-
-        return names[noteNumber % 12];
-    }
-
     juce::String noteText (const PitchReading& reading, float holdLevel)
     {
         if (! showsNote (reading, holdLevel))
             return {};
 
-        return noteName (reading.noteNumber);
+        return NoteNames::pitchClass (reading.noteNumber);
     }
 
     juce::String readoutText (const PitchReading& reading, float holdLevel, bool showHz)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../analysis/PitchReading.h"
+#include "PitchReading.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -119,9 +119,6 @@ namespace TunerDisplay
 
     /** The point of the gauge curve at parameter t, the ball's centre. */
     juce::Point<float> ballCentre (const Geometry&, float gaugePosition) noexcept;
-
-    /** The pitch class of a note number, without octave ("C#", "Eb", "A"). */
-    juce::String noteName (int noteNumber);
 
     /** The note name shown for a reading: empty unless it is live with a note. */
     juce::String noteText (const PitchReading&, float holdLevel);

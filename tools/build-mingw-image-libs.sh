@@ -9,8 +9,8 @@
 # PREFIX (default: $ORVANTA_MINGW_PREFIX, else ~/.cache/orvanta/mingw-w64)
 # receives include/ and lib/. A finished prefix is left alone, so running
 # this again costs nothing. The sources come through apt with a private
-# source list and private package lists; the system's apt set-up is not
-# touched.
+# source list, made from the machine's own apt sources, and private package
+# lists; the system's apt set-up is not touched.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,13 +26,8 @@ work="$prefix.work"
 rm -rf "$work" "$prefix"
 mkdir -p "$work/lists/partial" "$work/src" "$prefix"
 
-# Debian 12's archive, as deb-src only.
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat > "$work/sources.list" <<LIST
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
-LIST
+# The machine's own Debian archive, whatever mirror its apt uses, as deb-src.
+python3 "$root/tools/debian-source-list.py" > "$work/sources.list"
 
 apt_private=(
     -o Dir::Etc::SourceList="$work/sources.list"

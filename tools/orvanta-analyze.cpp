@@ -3,8 +3,8 @@
 // Runs a recording through the tuner's own processor, block by block as a
 // host would, and prints one CSV line per analysis, or one per held note.
 
-#include "../analysis/QuillmarkAudioProcessor.h"
-#include "../editor/TunerDisplay.h"
+#include "QuillmarkAudioProcessor.h"
+#include "NoteNames.h"
 #include "analyze/CommandLine.h"
 #include "analyze/NoteSummary.h"
 #include "analyze/RecordingReader.h"
@@ -20,11 +20,6 @@ namespace
     {
         std::cerr << "orvanta-analyze: " << message << std::endl;
         return 2;
-    }
-
-    juce::String noteWithOctave (int noteNumber)
-    {
-        return TunerDisplay::noteName (noteNumber) + juce::String (noteNumber / 12 - 1);
     }
 
     /** Where the analyses go. Nothing reaches stdout before the first
@@ -87,7 +82,7 @@ namespace
         {
             printHeaderOnce ("start,end,note,cents,spread");
             std::printf ("%.3f,%.3f,%s,%+.1f,%.1f\n", n.startSeconds, n.endSeconds,
-                         noteWithOctave (n.noteNumber).toRawUTF8(), (double) n.medianCents, (double) n.spreadCents);
+                         NoteNames::withOctave (n.noteNumber).c_str(), (double) n.medianCents, (double) n.spreadCents);
         }
     };
 }

@@ -32,7 +32,7 @@ for kind in "${kinds[@]}"; do
     echo "== $kind sanitizer: built in $(( $(date +%s) - start )) s"
 
     start=$(date +%s)
-    for binary in tests/OrvantaTests tests/validation/OrvantaValidationTests; do
+    for binary in tests/OrvantaCoreTests tests/OrvantaTests tests/validation/OrvantaValidationTests; do
         echo "== $kind sanitizer: $binary"
         (cd "$build_dir" && "./$binary" --gtest_brief=1)
     done

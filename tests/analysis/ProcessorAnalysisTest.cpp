@@ -1,4 +1,4 @@
-#include "../../analysis/NoteMath.h"
+#include "NoteMath.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 

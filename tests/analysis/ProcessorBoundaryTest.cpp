@@ -1,4 +1,4 @@
-#include "../../analysis/QuillmarkAudioProcessor.h"
+#include "QuillmarkAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "EditorTestSupport.h"
 #include "GalleryStates.h"
 
-#include "../../editor/TunerDisplay.h"
-#include "../../editor/TunerDisplayPainter.h"
+#include "TunerDisplay.h"
+#include "TunerDisplayPainter.h"
 
 using TunerDisplay::Frame;
 using TunerDisplay::Geometry;

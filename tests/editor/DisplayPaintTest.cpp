@@ -1,9 +1,9 @@
 #include "EditorStateProbe.h"
 #include "EditorTestSupport.h"
 
-#include "../../analysis/QuillmarkAudioProcessor.h"
-#include "../../editor/EditorPalette.h"
-#include "../../editor/TunerDisplay.h"
+#include "QuillmarkAudioProcessor.h"
+#include "EditorPalette.h"
+#include "TunerDisplay.h"
 #include "support/DisplayProbes.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"

@@ -1,8 +1,8 @@
 #include "EditorStateProbe.h"
 #include "EditorTestSupport.h"
 
-#include "../../analysis/QuillmarkAudioProcessor.h"
-#include "../../editor/EditorPalette.h"
+#include "QuillmarkAudioProcessor.h"
+#include "EditorPalette.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"

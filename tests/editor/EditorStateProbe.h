@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../editor/QuillmarkAudioProcessorEditor.h"
+#include "QuillmarkAudioProcessorEditor.h"
 
 /** Reads and sets the editor's display state and reaches its children, which
     the editor keeps to itself.

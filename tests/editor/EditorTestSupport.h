@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../editor/EditorFonts.h"
+#include "EditorFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "EditorStateProbe.h"
 
-#include "../../analysis/QuillmarkAudioProcessor.h"
+#include "QuillmarkAudioProcessor.h"
 #include "support/ProcessorDriver.h"
 #include "support/Signals.h"
 

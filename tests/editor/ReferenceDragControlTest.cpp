@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
-#include "../../editor/EditorPalette.h"
-#include "../../editor/ReferenceDragControl.h"
+#include "EditorPalette.h"
+#include "ReferenceDragControl.h"
 
 #include <cmath>
 #include <limits>

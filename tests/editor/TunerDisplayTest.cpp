@@ -1,5 +1,5 @@
-#include "../../editor/EditorPalette.h"
-#include "../../editor/TunerDisplay.h"
+#include "EditorPalette.h"
+#include "TunerDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // that they look where the application draws and expect what it draws there:
 //     orvanta-display-geometry OUTPUT.json
 
-#include "../../analysis/QuillmarkAudioProcessor.h"
-#include "../../app/InputMutedNotice.h"
-#include "../../editor/EditorPalette.h"
-#include "../../editor/QuillmarkAudioProcessorEditor.h"
-#include "../../editor/ReferenceDragControl.h"
-#include "../../editor/TunerDisplay.h"
-#include "../support/DisplayProbes.h"
+#include "QuillmarkAudioProcessor.h"
+#include "InputMutedNotice.h"
+#include "EditorPalette.h"
+#include "QuillmarkAudioProcessorEditor.h"
+#include "ReferenceDragControl.h"
+#include "TunerDisplay.h"
+#include "support/DisplayProbes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

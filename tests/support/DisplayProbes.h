@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../../editor/EditorPalette.h"
-#include "../../editor/TunerDisplay.h"
+#include "EditorPalette.h"
+#include "TunerDisplay.h"
 
 /** Points of the tuner display at which the pixel tests, here and on a real
     screen, look, all taken from the display's geometry.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../analysis/QuillmarkAudioProcessor.h"
+#include "QuillmarkAudioProcessor.h"
 
 #include <vector>
 

@@ -7,8 +7,8 @@
 
 #include "ValidationSupport.h"
 
-#include "../../editor/QuillmarkAudioProcessorEditor.h"
-#include "../editor/EditorTestSupport.h"
+#include "QuillmarkAudioProcessorEditor.h"
+#include "editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

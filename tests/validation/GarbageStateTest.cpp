@@ -2,7 +2,7 @@
 // arrives, the reference afterwards is the one the reference rule gives, and
 // always a whole number of hertz from 410 to 480.
 
-#include "../../analysis/QuillmarkAudioProcessor.h"
+#include "QuillmarkAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

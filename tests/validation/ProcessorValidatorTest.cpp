@@ -5,7 +5,7 @@
 
 #include "ValidationSupport.h"
 
-#include "../../editor/QuillmarkAudioProcessorEditor.h"
+#include "QuillmarkAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../../analysis/QuillmarkAudioProcessor.h"
-#include "../support/Signals.h"
+#include "QuillmarkAudioProcessor.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 

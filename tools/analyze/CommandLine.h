@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../analysis/ReferencePitch.h"
+#include "ReferencePitch.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
-#include "../../../analysis/QuillmarkAudioProcessor.h"
-#include "../../../app/AudioSettingsPanel.h"
-#include "../../../app/TunerWindow.h"
-#include "../../../app/TunerWindowContent.h"
+#include "QuillmarkAudioProcessor.h"
+#include "AudioSettingsPanel.h"
+#include "TunerWindow.h"
+#include "TunerWindowContent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../../app/CommandLineOptions.h"
+#include "CommandLineOptions.h"
 
 #include <gtest/gtest.h>
 

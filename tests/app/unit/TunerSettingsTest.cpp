@@ -1,4 +1,4 @@
-#include "../../../app/TunerSettings.h"
+#include "TunerSettings.h"
 
 #include <gtest/gtest.h>
 

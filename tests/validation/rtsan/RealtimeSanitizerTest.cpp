@@ -3,8 +3,8 @@
 // made while the region is open is reported and ends the process, so a test
 // that finishes has made none.
 
-#include "../../../analysis/QuillmarkAudioProcessor.h"
-#include "../../support/Signals.h"
+#include "QuillmarkAudioProcessor.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,11 @@
-#include "../../analysis/NoteMath.h"
-#include "../../analysis/ReferencePitch.h"
+#include "NoteMath.h"
+#include "ReferencePitch.h"
 
 #include <gtest/gtest.h>
-#include <juce_core/juce_core.h>
 
 #include <limits>
 
-TEST (NoteMath, RoundingMatchesJuceAndGoesHalfToEven)
+TEST (NoteMath, RoundingGoesHalfToEven)
 {
     const struct
     {
@@ -17,10 +16,7 @@ TEST (NoteMath, RoundingMatchesJuceAndGoesHalfToEven)
     };
 
     for (const auto& c : cases)
-    {
         EXPECT_EQ (NoteMath::roundToNearestInt (c.value), c.expected) << c.value;
-        EXPECT_EQ (NoteMath::roundToNearestInt (c.value), juce::roundToInt (c.value)) << c.value;
-    }
 }
 
 TEST (NoteMath, NearestNoteAtExactHalves)

@@ -1,6 +1,6 @@
-#include "../../analysis/FastDifferenceFunction.h"
-#include "../../analysis/NoteMath.h"
-#include "../../analysis/YinPitchEstimator.h"
+#include "FastDifferenceFunction.h"
+#include "NoteMath.h"
+#include "YinPitchEstimator.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>

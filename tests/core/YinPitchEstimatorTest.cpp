@@ -1,4 +1,4 @@
-#include "../../analysis/YinPitchEstimator.h"
+#include "YinPitchEstimator.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
