@@ -18,7 +18,7 @@ packages=(
     libclang-rt-19-dev
     python3
     # The end-to-end harness reads screenshots with Pillow and numpy (numpy
-    # also makes tools/accuracy.sh's tones); the format check uses clang-format.
+    # also makes tools/accuracy.py's tones); the format check uses clang-format.
     python3-pil python3-numpy
     clang-format-14
     # Configuring draws the packaged icons from the SVG.
