@@ -73,7 +73,7 @@ endif()
 # Windows' own DLLs.
 if (TARGET Orvanta_VST3)
     add_test (NAME windows.vst3_pe
-              COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/windows/check-vst3-pe.py"
+              COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check-vst3-pe.py"
                       "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 endif()
 
@@ -94,5 +94,5 @@ if (TARGET Orvanta_VST3 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
     set (INSTALL_GTEST OFF)
     add_subdirectory ("${ORVANTA_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
-    add_subdirectory ("${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/host" "${CMAKE_BINARY_DIR}/tests/plugins/host")
+    add_subdirectory ("${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/juce-host" "${CMAKE_BINARY_DIR}/tests/plugins/juce-host")
 endif()

@@ -27,7 +27,7 @@ packages=(
     lilv-utils lv2-dev sordi
 )
 
-# Hosts the plugin bundles are tested in (tests/plugins/hosts): console jalv
+# Hosts the plugin bundles are tested in (tests/plugins/daw-hosts): console jalv
 # and Ardour, whose headless ardour7-lua and VST3 scanner come in its package.
 packages+=(jalv ardour)
 

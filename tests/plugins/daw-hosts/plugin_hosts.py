@@ -489,7 +489,7 @@ def ardour_session(args, box, plugin_type, plugin_id, attempts=5):
         suffix = "" if attempt == 1 else "-%d" % attempt
         box.start_jack(what="jackd" + suffix)
         box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d" % attempt)
-        ardour = box.start_talking("ardour" + suffix, [ARDOUR_LUA, os.path.join(HERE, "ardour_session.lua")],
+        ardour = box.start_talking("ardour" + suffix, [ARDOUR_LUA, os.path.join(HERE, "..", "..", "harness", "ardour_session.lua")],
                                    stop_timeout=20)
         try:
             line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,

@@ -2,10 +2,10 @@
 """Runs the host test program, cross-built for Windows, under Wine over the
 cross-built VST3 bundle.
 
-    tests/plugins/windows/wine-host.py --list
-    tests/plugins/windows/wine-host.py --exe OrvantaPluginHostTests.exe --output DIR plugin_host
+    tests/windows/wine-juce-host.py --list
+    tests/windows/wine-juce-host.py --exe OrvantaPluginHostTests.exe --output DIR plugin_host
 
-The program is the one the Linux build runs (tests/plugins/host/), built
+The program is the one the Linux build runs (tests/plugins/juce-host/), built
 for VST3 alone; the bundle's path is compiled into it. It runs in a fresh
 Wine prefix on a display of its own, with the suites that need no screen:
 the scan finds the plugin with its identity, a tone, silence and noise pass
@@ -29,7 +29,7 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from harness import cases, processes, wine  # noqa: E402
 from harness.checks import Failure, expect, log  # noqa: E402
