@@ -13,46 +13,27 @@ The tone and the host's output are recorded side by side by our recorder
 (orvanta-recorder), so both channels of the recording come from the same JACK
 cycle and must agree sample for sample.
 
-    plugin_hosts.py --lv2 BUNDLE --lv2-uri URI --vst3 BUNDLE --tone-client PATH
+    plugin_hosts.py --lv2 BUNDLE --vst3 BUNDLE --identity JSON --tone-client PATH
                     --recorder PATH --output DIR CASE
     plugin_hosts.py --list [--formats LV2 VST3]
 
 Exit status: 0 passed, 1 failed.
 """
 
-import hashlib
 import os
 import shutil
-import signal
 import struct
-import subprocess
 import sys
-import threading
-import time
-import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-from harness import cases, checks, jack, processes  # noqa: E402
-from harness.app import ToneClient  # noqa: E402
+from harness import ardour, cases, checks, identity, talking  # noqa: E402
+from harness.ardour import ArdourSession  # noqa: E402
 from harness.checks import Failure, expect, log  # noqa: E402
-from harness.session import Session  # noqa: E402
+from harness.jalv import Jalv  # noqa: E402
+from harness.tone import ToneClient  # noqa: E402
 from harness.wav import read_wav  # noqa: E402
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-ARDOUR_LIBRARY = "/usr/lib/ardour7"
-ARDOUR_LUA = "ardour7-lua"
-VST3_SCANNER = os.path.join(ARDOUR_LIBRARY, "ardour-vst3-scanner")
-
-# The identity hosts keep in their sessions and indexes; it never changes.
-# JUCE makes a VST3 class id from a fixed prefix and the manufacturer and
-# plugin codes ("Orvn", "Orvt").
-PLUGIN_NAME = "Orvanta"
-VST3_CATEGORY = "Fx|Analyzer"
-VST3_UID = "ABCDEF019182FAEB" + b"Orvn".hex().upper() + b"Orvt".hex().upper()
-COMPANY_WEBSITE = "https://orvanta.org"
-COMPANY_EMAIL = "hello@orvanta.org"
 
 # How many seconds of audio each recording holds, from the tone's onset on.
 # The server freewheels meanwhile, so this is audio time, not the time the
@@ -62,9 +43,6 @@ RECORD_SECONDS = 8
 # last seconds of the recording.
 SETTLED_SECONDS = 3
 TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
-# How long a host may take to answer the test. Hosts answer within a few
-# milliseconds; this only bounds one that stopped answering.
-ANSWER_SECONDS = 60
 
 
 def wait_until(what, condition, timeout, interval=0.05):
@@ -73,247 +51,21 @@ def wait_until(what, condition, timeout, interval=0.05):
     return checks.wait_until(what, condition, timeout, interval, log_time=True)
 
 
-#==============================================================================
-class HostSession(Session):
-    """A session for a host: a HOME of its own with the XDG folders in it, a
-    JACK dummy server under a fixed name, and every process in a group of its
-    own, so that a host that spawns helpers (Ardour runs its plugin scanner
-    as a child) is ended with them."""
-
-    SAMPLE_RATE = 48000
-    PERIOD = 256
-
-    def __init__(self, name, output_dir, screen=None):
-        super().__init__(name, output_dir)
-        # JACK keeps a machine-wide table of eight servers, and a server that
-        # is killed outright leaves its entry behind; only a server of the
-        # same name takes such an entry back. So the name is fixed for a case
-        # and a build folder (the folder its output goes to), and the next
-        # run of the case reclaims what a killed run left.
-        folder_hash = hashlib.sha1(os.path.abspath(output_dir).encode()).hexdigest()[:8]
-        self.jack_name = "orvanta-%s-%s" % (name, folder_hash)
-        self.processes = []
-
-    def env(self):
-        env = super().env()
-        env.update({"XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-                    "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-                    "XDG_DATA_HOME": os.path.join(self.home, ".local", "share")})
-        for key in ("WAYLAND_DISPLAY", "LV2_PATH", "VST3_PATH"):
-            if key not in self.extra_env:
-                env.pop(key, None)
-        # The hosts run without a display. Without DISPLAY, JUCE inside the
-        # plugin would still try ":0.0", which may be another test's Xvfb
-        # that is about to go away; a name that cannot exist keeps them apart.
-        env["DISPLAY"] = ":none"
-        return env
-
-    def close(self):
-        # A second signal during the clean-up must not cut it short.
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(number, signal.SIG_IGN)
-        # The JACK server goes first, while its clients are alive to hear that
-        # it is going: a server whose client was killed under it does not
-        # give back its entry in JACK's machine-wide table of servers.
-        self.stop_jack()
-        while self.processes:
-            process, timeout = self.processes.pop()
-            self.stop(process, timeout)
-        super().close()
-
-    def path(self, *parts):
-        return os.path.join(self.root, *parts)
-
-    def log_path(self, what):
-        path = os.path.join(self.output_dir, "%s-%s.log" % (self.name, what))
-        if path not in self.logs:
-            self.logs.append(path)
-        return path
-
-    def start(self, what, argv, stdin=subprocess.DEVNULL, stdout=None, stderr=None, stop_timeout=5.0):
-        """Starts a process in its own group; what it prints goes to its log
-        unless stdout or stderr is given. It is ended when the session closes."""
-        log("starting %s: %s" % (what, " ".join(argv)))
-        if stdout is None or stderr is None:
-            log_file = open(self.log_path(what), "wb")
-            stdout = log_file if stdout is None else stdout
-            stderr = (subprocess.STDOUT if stdout is log_file else log_file) if stderr is None else stderr
-        process = processes.start(argv, env=self.env(), stdin=stdin, stdout=stdout, stderr=stderr, own_group=True)
-        process.what = what
-        self.processes.append((process, stop_timeout))
-        return process
-
-    def start_talking(self, what, argv, stop_timeout=5.0):
-        """Starts a process whose output is read line by line while it runs:
-        every line goes to its log and is kept for wait_for_line."""
-        process = self.start(what, argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                             stop_timeout=stop_timeout)
-        process.lines = []
-        log_file = open(self.log_path(what), "wb")
-
-        def read():
-            for raw in process.stdout:
-                log_file.write(raw)
-                log_file.flush()
-                process.lines.append(raw.decode(errors="replace").rstrip("\n"))
-            log_file.close()
-
-        process.reader = threading.Thread(target=read, daemon=True)
-        process.reader.start()
-        return process
-
-    def wait_for_line(self, what, process, prefix, timeout, error_prefix=None, since=0, log_time=True):
-        """The first line of a talking process that starts with prefix, from
-        its line since on; fails if the process exits, prints a line starting
-        with error_prefix, or does not print the line in time."""
-        def line():
-            for text in process.lines[since:]:
-                if text.startswith(prefix):
-                    return text
-                if error_prefix and text.startswith(error_prefix):
-                    raise Failure("%s: %s" % (what, text))
-            if process.poll() is not None and not process.reader.is_alive():
-                raise Failure("%s exited with status %d before printing %r" % (what, process.returncode, prefix))
-            return None
-
-        return checks.wait_until(what, line, timeout, 0.01, log_time=log_time)
-
-    def ask(self, what, process, command, prefix, timeout, error_prefix=None, log_time=False):
-        """Writes one line to a talking process and returns its answer: the
-        first line after it that starts with prefix."""
-        asked = len(process.lines)
-        process.stdin.write(command.encode() + b"\n")
-        process.stdin.flush()
-        return self.wait_for_line(what, process, prefix, timeout, error_prefix, asked, log_time)
-
-    def dump_stacks(self, process):
-        """Logs where every thread of a process that stopped answering waits."""
-        if process.poll() is not None:
-            return
-        if shutil.which("gdb") is None:
-            log("note: no gdb to show where %s waits" % process.what)
-            return
-        output = self.run("gdb", "-p", str(process.pid), "-batch", "-ex", "thread apply all bt", timeout=120,
-                          check=False)
-        path = self.log_path("%s-stacks" % process.what)
-        with open(path, "w") as f:
-            f.write(output)
-        log("note: the stacks of %s (pid %d) are in %s" % (process.what, process.pid, path))
-
-    def stop(self, process, timeout=5.0):
-        """Ends a process and what is left of its group."""
-        if process.poll() is not None:
-            log("note: %s (pid %d) had already ended with status %d" % (getattr(process, "what", "?"), process.pid,
-                                                                       process.returncode))
-        processes.stop(process, timeout)
-        # Helpers left behind in its group (a scanner the host started) go too.
-        if process.own_group:
-            try:
-                os.killpg(process.pid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
-                pass
-        self.processes = [(p, t) for p, t in self.processes if p is not process]
-
-    def run(self, *argv, timeout=30, check=True):
-        """Runs a command to its end in a group of its own and returns what it
-        printed, its standard error included."""
-        try:
-            result = subprocess.run(list(argv), env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, timeout=timeout, start_new_session=True)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s did not finish within %d s" % (" ".join(argv), timeout))
-        output = result.stdout.decode(errors="replace")
-        if check and result.returncode != 0:
-            raise Failure("%s failed with status %d:\n%s" % (" ".join(argv), result.returncode, output.strip()))
-        return output
-
-    def show_logs(self, suffixes=(".log",), characters=4000):
-        super().show_logs(suffixes, characters)
-
-    # JACK ----------------------------------------------------------------------
-    def start_jack(self, attempts=3, what="jackd"):
-        """Starts the JACK dummy server and waits until it answers. A server
-        that gives up while starting is tried again: several tests start and
-        stop servers side by side, and JACK shares one registry among them."""
-        for attempt in range(1, attempts + 1):
-            log("starting jackd as %s" % self.jack_name)
-            started = time.monotonic()
-            try:
-                self.jack = jack.start_jack(self.jack_name, self.env(), open(self.log_path(what), "wb"),
-                                            self.SAMPLE_RATE, self.PERIOD)
-                log("measured: the JACK server after %.2f s" % (time.monotonic() - started))
-                return self.jack
-            except jack.JackExited as e:
-                log("note: %s while starting (attempt %d of %d)" % (e, attempt, attempts))
-        raise Failure("jackd did not start")
-
-    def stop_jack(self):
-        if self.jack is not None:
-            processes.stop(self.jack.process, 15)
-            self.jack = None
-
-    def audio_ports(self, client):
-        """The audio ports of a JACK client as (inputs, outputs), in the server's order."""
-        # jack_lsp prints each port name followed by indented lines for its
-        # properties and its type.
-        ports = []
-        for line in self.run("jack_lsp", "-p", "-t", timeout=10).splitlines():
-            if not line.startswith((" ", "\t")):
-                ports.append({"name": line.strip(), "props": "", "type": ""})
-            elif ports:
-                text = line.strip()
-                if text.startswith("properties:"):
-                    ports[-1]["props"] = text
-                else:
-                    ports[-1]["type"] = text
-        inputs, outputs = [], []
-        for port in ports:
-            if port["name"].startswith(client + ":") and "audio" in port["type"]:
-                (inputs if "input" in port["props"] else outputs).append(port["name"])
-        return inputs, outputs
-
-    def connections(self, port):
-        listing = self.run("jack_lsp", "-c", port, timeout=10)
-        return [line.strip() for line in listing.splitlines()[1:] if line.startswith((" ", "\t"))]
-
-    def connect(self, source, destination):
-        self.run("jack_connect", source, destination, timeout=10)
-
-
-class HostTone(ToneClient):
-    """The tone client, playing into one port and perhaps more."""
-
-    def __init__(self, box, binary, target_port):
-        super().__init__(box, binary, target_port)
-        self.box = box
-        box.processes.append((self.process, 5.0))
-        self.port = self.PORT
-        self.listeners = 1
-
-    def also_to(self, port):
-        """Feeds the tone to one more port."""
-        self.box.connect(self.port, port)
-        self.listeners += 1
-
-    def play(self, frequency, amplitude):
-        self.set(frequency, amplitude)
-
-
-#==============================================================================
+# =============================================================================
 # Plugin search paths that hold nothing but the bundle under test.
 
-def lv2_path_with(box, bundle):
-    folder = box.path("lv2")
+def lv2_path_with(session, bundle):
+    folder = session.path("lv2")
     os.makedirs(folder)
     os.symlink(os.path.abspath(bundle), os.path.join(folder, os.path.basename(bundle)))
-    box.extra_env["LV2_PATH"] = folder
+    session.extra_env["LV2_PATH"] = folder
     return folder
 
 
-def vst3_home_with(box, bundle):
+def vst3_home_with(session, bundle):
     """Puts the VST3 bundle in the private HOME's ~/.vst3, the per-user place
     every Linux host searches; the system places hold no VST3 here."""
-    folder = os.path.join(box.home, ".vst3")
+    folder = os.path.join(session.home, ".vst3")
     os.makedirs(folder)
     target = os.path.join(folder, os.path.basename(bundle))
     shutil.copytree(bundle, target, symlinks=True)
@@ -323,7 +75,7 @@ def vst3_home_with(box, bundle):
     return target
 
 
-#==============================================================================
+# =============================================================================
 class Recorder:
     """Our recorder on some ports, the tone's first: it keeps the frames from
     the tone's onset on in memory and stays in the graph until it is told to
@@ -332,17 +84,16 @@ class Recorder:
     recording cannot end before the host has followed the server back into
     real time."""
 
-    def __init__(self, box, binary, frames, ports):
-        self.box = box
-        self.process = box.start_talking("recorder", [binary, str(frames)] + ports, stop_timeout=10)
-        box.wait_for_line("the recorder connected", self.process, "ready", 20)
+    def __init__(self, session, binary, frames, ports):
+        self.process = talking.start(session, "recorder", [binary, str(frames)] + ports, stop_timeout=10)
+        talking.wait_for_line("the recorder connected", self.process, "ready", 20)
 
     def recorded(self):
         """How many frames it holds so far."""
-        return int(self.box.ask("the recorder's count", self.process, "frames?", "frames ", 10).split()[1])
+        return int(talking.ask("the recorder's count", self.process, "frames?", "frames ", 10).split()[1])
 
     def write(self, path):
-        answer = self.box.ask("the recorder's file", self.process, "write " + path, ("ok", "?"), 30)
+        answer = talking.ask("the recorder's file", self.process, "write " + path, ("ok", "?"), 30)
         expect(answer == "ok", "the recorder wrote %s" % os.path.basename(path))
 
     def finish(self):
@@ -352,7 +103,7 @@ class Recorder:
         expect(self.process.returncode == 0, "the recorder exited cleanly (%d)" % self.process.returncode)
 
 
-def record_through(box, tone, output_ports, recorder_binary, host_freewheels=None):
+def record_through(session, tone, output_ports, recorder_binary, host_freewheels=None):
     """Records the tone and some output ports together while the tone plays;
     returns the tone and each port's recording, as floats.
 
@@ -364,22 +115,23 @@ def record_through(box, tone, output_ports, recorder_binary, host_freewheels=Non
     server's freewheel mode: the tone starts once it has, and the recorder
     goes once it is back in real time."""
     # Kept beside the logs, so that a failure can be listened to.
-    recording = os.path.join(box.output_dir, "%s-through.wav" % box.name)
+    recording = os.path.join(session.output_dir, "%s-through.wav" % session.name)
     if os.path.exists(recording):
         os.remove(recording)
-    frames = RECORD_SECONDS * box.SAMPLE_RATE
-    recorder = Recorder(box, recorder_binary, frames, [tone.port] + output_ports)
+    rate, period = session.jack.rate, session.jack.period
+    frames = RECORD_SECONDS * rate
+    recorder = Recorder(session, recorder_binary, frames, [tone.port] + output_ports)
 
     def recorder_connected():
-        return (all(box.connections(port) for port in output_ports)
-                and len(box.connections(tone.port)) >= tone.listeners + 1)
+        return (all(session.jack_connections(port) for port in output_ports)
+                and len(session.jack_connections(tone.port)) >= tone.listeners + 1)
 
     wait_until("the recorder connected to every port", recorder_connected, 10)
     tone.freewheel(True)
     try:
         if host_freewheels is not None:
             wait_until("the host to follow the freewheel mode", lambda: host_freewheels() is True, 20, 0.02)
-        tone.play(TONE_HZ, TONE_AMPLITUDE)
+        tone.set(TONE_HZ, TONE_AMPLITUDE)
         wait_until("the recording", lambda: recorder.recorded() >= frames, 120, 0.01)
     finally:
         tone.freewheel(False)
@@ -387,16 +139,16 @@ def record_through(box, tone, output_ports, recorder_binary, host_freewheels=Non
         wait_until("the host back in real time", lambda: host_freewheels() is False, 20, 0.02)
     recorder.write(recording)
     recorder.finish()
-    tone.play(0, 0)
+    tone.set(0, 0)
 
-    rate, channels = read_wav(recording)
-    expect(rate == box.SAMPLE_RATE and len(channels) == 1 + len(output_ports) and len(channels[0]) == frames,
-           "the recording holds %d frames of %d channels at %d Hz" % (len(channels[0]), len(channels), rate))
+    recorded_rate, channels = read_wav(recording)
+    expect(recorded_rate == rate and len(channels) == 1 + len(output_ports) and len(channels[0]) == frames,
+           "the recording holds %d frames of %d channels at %d Hz" % (len(channels[0]), len(channels), recorded_rate))
     played = channels[0]
     # It starts with the JACK cycle in which the tone starts, and the tone's
     # first sample is zero: all but that cycle's first frames hold the tone.
     sounding = sum(1 for v in played if v != 0)
-    expect(sounding >= frames - box.PERIOD, "the tone sounds throughout the recording (%d of %d frames)"
+    expect(sounding >= frames - period, "the tone sounds throughout the recording (%d of %d frames)"
            % (sounding, frames))
     # The tone comes at nearly full scale; a host that mixed, scaled or
     # muted it would leave far smaller peaks.
@@ -436,126 +188,44 @@ def delay_between(played, returned, start=None, longest=8192, span=4096):
     return None
 
 
-#==============================================================================
+# =============================================================================
 # jalv
 
-def case_jalv(args, box):
-    lv2_path_with(box, args.lv2)
-    box.start_jack()
-    client = "orvanta-jalv"
-    # jalv's console keeps running while its standard input stays open.
-    jalv = box.start_talking("jalv", ["jalv", "-n", client, "-x", args.lv2_uri], stop_timeout=10)
+def case_jalv(args, session):
+    lv2_path_with(session, args.lv2)
+    session.start_jack()
+    jalv = Jalv(session, args.identity.lv2_uri)
 
-    def ports():
-        if jalv.poll() is not None:
-            raise Failure("jalv exited with status %d" % jalv.returncode)
-        inputs, outputs = box.audio_ports(client)
-        return (inputs, outputs) if inputs and outputs else None
-
-    inputs, outputs = wait_until("jalv's audio ports", ports, 30, 0.1)
+    inputs, outputs = jalv.audio_ports()
     expect(len(inputs) == 1 and len(outputs) == 1,
            "jalv shows the mono layout: one audio input and one audio output (%s, %s)" % (inputs, outputs))
 
-    tone = HostTone(box, args.tone_client, inputs[0])
-    expect(box.connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
-    played, returned = record_through(box, tone, outputs, args.recorder)
+    tone = ToneClient(session, args.tone_client, inputs[0])
+    expect(session.jack_connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
+    played, returned = record_through(session, tone, outputs, args.recorder)
     expect_same("jalv's output is the tone", played, returned)
-    expect(jalv.poll() is None, "jalv is still running")
+    expect(jalv.is_running(), "jalv is still running")
 
 
-#==============================================================================
+# =============================================================================
 # Headless Ardour
 
-def ardour_session(args, box, plugin_type, plugin_id, attempts=5):
-    """Starts ardour7-lua on a JACK server with the session script and returns
-    the process, what it reports once the plugin is on its track, and the
-    full JACK names of the two tracks' ports.
-
-    While Ardour makes the session, two of its threads talk to the JACK
-    server at once: the main one sets the session's timebase while Ardour's
-    connecting thread names the virtual keyboard's port. libjack sends both
-    requests down the client's one socket without a lock, so now and then
-    they interleave; the server reads garbage ("Unknown request", "CheckSize
-    error" in its log) and drops Ardour, whose JACK backend halts or fails to
-    register a port and crashes. Now and then, too, Ardour registers its
-    transport ports ("LTC in") from within a JACK callback, which libjack
-    refuses ("Cannot callback the server in notification thread"), and it
-    crashes later. Once in a long while Ardour also aborts on its own before
-    the script has come to the plugin. That is Ardour's and libjack's doing,
-    not the plugin's, and it strikes one start in eight or so: such a start
-    is tried again on a fresh server, and each attempt keeps its own logs."""
-    box.extra_env.update({"ORVANTA_PLUGIN_TYPE": plugin_type, "ORVANTA_PLUGIN_ID": plugin_id})
-    for attempt in range(1, attempts + 1):
-        suffix = "" if attempt == 1 else "-%d" % attempt
-        box.start_jack(what="jackd" + suffix)
-        box.extra_env["ORVANTA_SESSION_FOLDER"] = box.path("session-%d" % attempt)
-        ardour = box.start_talking("ardour" + suffix, [ARDOUR_LUA, os.path.join(HERE, "..", "..", "harness", "ardour_session.lua")],
-                                   stop_timeout=20)
-        try:
-            line = box.wait_for_line("Ardour's session with Orvanta on its track", ardour, "orvanta: ready", 120,
-                                     "orvanta: error")
-            facts = ardour_facts(line)
-            ports = {key: jack_port(box, ardour, facts[key]) for key in ("track_in", "track_out", "plain_in",
-                                                                          "plain_out")}
-            return ardour, facts, ports
-        except Failure as e:
-            if not (jack_halted(ardour) or died_before_the_plugin(ardour)) or attempt == attempts:
-                raise
-            log("note: Ardour failed while it started (attempt %d of %d): %s" % (attempt, attempts, e))
-            box.stop_jack()
-            box.stop(ardour, 20)
-
-
-def ardour_facts(line):
-    """The key=value fields of a line from the session script; spaces in values come as %20."""
-    facts = {key: urllib.parse.unquote(value) for key, value in (f.split("=", 1) for f in line.split()[2:])}
-    log("Ardour reports: %s" % facts)
-    return facts
-
-
-def died_before_the_plugin(ardour):
-    """Ardour was ended by a signal before the session script came to load the plugin."""
-    return (ardour.poll() is not None and ardour.returncode < 0
-            and not any(text.startswith(("orvanta: loading", "orvanta: error")) for text in ardour.lines))
-
-
-def jack_halted(ardour):
-    signs = ("JACK HALTED", "JACK: Could not", "Failed to register port")
-    return any(sign in text for text in ardour.lines for sign in signs)
-
-
-def jack_port(box, ardour, short_name):
-    """The full JACK name of one of Ardour's ports, which Ardour names without
-    its client. Ardour registers its ports a moment after it reports them."""
-    def found():
-        if jack_halted(ardour):
-            raise Failure("Ardour's JACK backend halted")
-        names = box.run("jack_lsp", timeout=10).splitlines()
-        matches = [name for name in names if name == short_name or name.endswith(":" + short_name)]
-        if len(matches) > 1:
-            raise Failure("more than one JACK port is named %s (%s)" % (short_name, matches))
-        return matches[0] if matches else None
-
-    return wait_until("the JACK port %s" % short_name, found, 60, 0.1)
-
-
-def case_ardour(args, box, plugin_type):
+def case_ardour(args, session, plugin_type):
     if plugin_type == "LV2":
-        lv2_path_with(box, args.lv2)
-        plugin_id = args.lv2_uri
+        lv2_path_with(session, args.lv2)
+        plugin_id = args.identity.lv2_uri
     else:
-        vst3_home_with(box, args.vst3)
         # Ardour reads VST3 plugins from its scanner's index; here the scanner
         # indexes the bundle before the session starts.
-        box.extra_env["LD_LIBRARY_PATH"] = ARDOUR_LIBRARY
-        box.run(VST3_SCANNER, "-f", os.path.join(box.home, ".vst3", os.path.basename(args.vst3)), timeout=120)
-        del box.extra_env["LD_LIBRARY_PATH"]
-        plugin_id = PLUGIN_NAME
+        ardour.scan_vst3(session, vst3_home_with(session, args.vst3))
+        plugin_id = args.identity.product_name
 
-    ardour, facts, ports = ardour_session(args, box, plugin_type, plugin_id)
+    host = ArdourSession.start(session, plugin_type, plugin_id)
+    facts = host.facts
     expect(facts.get("listed") == "1", "Ardour lists one %s plugin, the bundle under test (%s)"
            % (plugin_type, facts.get("listed")))
-    expect(facts.get("name") == PLUGIN_NAME, "the track's first plugin is %s (%s)" % (PLUGIN_NAME, facts.get("name")))
+    expect(facts.get("name") == args.identity.product_name,
+           "the track's first plugin is %s (%s)" % (args.identity.product_name, facts.get("name")))
     expect(facts.get("type") == plugin_type, "Ardour loaded it as %s (%s)" % (plugin_type, facts.get("type")))
     expect(facts.get("active") == "true", "the plugin is active")
     expect(facts.get("inputs") == "1" and facts.get("outputs") == "1",
@@ -565,33 +235,29 @@ def case_ardour(args, box, plugin_type):
     expect(facts.get("latency") == "0", "the plugin reports no latency (%s)" % facts.get("latency"))
 
     # Ardour connects none of its ports itself here: only the tone will feed the tracks.
-    expect(not box.connections(ports["track_in"]) and not box.connections(ports["plain_in"]),
+    ports = host.ports
+    expect(not session.jack_connections(ports["track_in"]) and not session.jack_connections(ports["plain_in"]),
            "the tracks' inputs are not connected yet")
-    tone = HostTone(box, args.tone_client, ports["track_in"])
+    tone = ToneClient(session, args.tone_client, ports["track_in"])
     try:
-        ardour_through(args, box, ardour, ports, tone)
+        ardour_through(args, session, host, tone)
     except Failure:
-        # Where each of Ardour's threads waits tells a host that hung from
-        # one that gave back something else.
-        box.dump_stacks(ardour)
+        host.dump_stacks()
         raise
 
 
-def ardour_through(args, box, ardour, ports, tone):
+def ardour_through(args, session, host, tone):
     """Plays the tone through both of Ardour's tracks and checks what comes out."""
+    ports = host.ports
     tone.also_to(ports["plain_in"])
-    expect(box.connections(ports["track_in"]) == [tone.port] and box.connections(ports["plain_in"]) == [tone.port],
+    expect(session.jack_connections(ports["track_in"]) == [tone.port]
+           and session.jack_connections(ports["plain_in"]) == [tone.port],
            "only the tone feeds the two tracks")
 
     # Ardour changes its own delay when it sees the server freewheel, so the
     # tone starts only once it has.
-    def freewheeling():
-        answer = box.ask("Ardour's answer", ardour, "freewheeling?", "orvanta: freewheeling=", ANSWER_SECONDS,
-                         "orvanta: error", log_time=True)
-        return answer.endswith("=true")
-
-    played, through_plugin, plain = record_through(box, tone, [ports["track_out"], ports["plain_out"]],
-                                                   args.recorder, freewheeling)
+    played, through_plugin, plain = record_through(session, tone, [ports["track_out"], ports["plain_out"]],
+                                                   args.recorder, host.freewheeling)
 
     # Ardour delays a monitored input by some frames of its own: 32 here in
     # real time, 32 or 544 once the server freewheels, and not always the
@@ -600,33 +266,29 @@ def ardour_through(args, box, ardour, ports, tone):
     # once the delay has settled: there each track must give the tone back
     # unchanged, frame for frame; the plain one shows that Ardour's path
     # alone does the same, and its delay is logged beside the plugin's.
-    settled = len(played) - SETTLED_SECONDS * box.SAMPLE_RATE
+    settled = len(played) - SETTLED_SECONDS * session.jack.rate
     for what, recorded in (("the track through Orvanta", through_plugin), ("the plain track", plain)):
         delay = delay_between(played, recorded, settled)
         expect(delay is not None, "%s gives the tone back, %s frames late" % (what, delay))
         expect_same("%s over its last %d s is the tone %d frames late" % (what, SETTLED_SECONDS, delay),
                     played[settled:len(played) - delay], recorded[settled + delay:])
 
-    facts = ardour_facts(box.ask("Ardour's report after the run", ardour, "quit", "orvanta: ran", 30,
-                                 "orvanta: error", log_time=True))
+    facts = host.quit()
     expect(facts.get("timed") == "true", "Ardour timed the plugin's process while the tone played (on average %s us)"
            % facts.get("average_us"))
-    expect(ardour.poll() is None, "Ardour is still running")
+    expect(host.is_running(), "Ardour is still running")
 
 
-#==============================================================================
+# =============================================================================
 # Ardour's VST3 scanner
 
-def case_vst3_scanner(args, box):
-    bundle = vst3_home_with(box, args.vst3)
-    box.extra_env["LD_LIBRARY_PATH"] = ARDOUR_LIBRARY
-    output = box.run(VST3_SCANNER, "-f", "-v", bundle, timeout=120)
+def case_vst3_scanner(args, session):
+    output = ardour.scan_vst3(session, vst3_home_with(session, args.vst3), verbose=True)
     log(output.strip())
     complaints = [line for line in output.splitlines() if line.startswith(("[ERROR]", "[WARNING]"))]
     expect(not complaints, "the scanner reports no error or warning (%s)" % complaints)
 
-    index = [os.path.join(folder, name) for folder, _, names in os.walk(box.home) for name in names
-             if name.endswith(".v3i")]
+    index = ardour.vst3_index_files(session)
     expect(len(index) == 1, "the scanner wrote one index file (%s)" % index)
     root = ElementTree.parse(index[0]).getroot()
     plugins = root.findall(".//VST3Info")
@@ -634,12 +296,12 @@ def case_vst3_scanner(args, box):
     info = plugins[0].attrib
     log("index: %s" % info)
     expected = {
-        "uid": VST3_UID,
-        "name": PLUGIN_NAME,
-        "vendor": PLUGIN_NAME,
-        "category": VST3_CATEGORY,
-        "url": COMPANY_WEBSITE,
-        "email": COMPANY_EMAIL,
+        "uid": args.identity.vst3_class_id,
+        "name": args.identity.product_name,
+        "vendor": args.identity.vendor,
+        "category": args.identity.vst3_category,
+        "url": args.identity.url,
+        "email": args.identity.email,
         "n_inputs": "1",
         "n_outputs": "1",
         "n_aux_inputs": "0",
@@ -653,8 +315,8 @@ def case_vst3_scanner(args, box):
 
 CASES = {
     "jalv": case_jalv,
-    "ardour-lv2": lambda args, box: case_ardour(args, box, "LV2"),
-    "ardour-vst3": lambda args, box: case_ardour(args, box, "VST3"),
+    "ardour-lv2": lambda args, session: case_ardour(args, session, "LV2"),
+    "ardour-vst3": lambda args, session: case_ardour(args, session, "VST3"),
     "vst3-scanner": case_vst3_scanner,
 }
 
@@ -664,8 +326,8 @@ CASE_FORMATS = {"jalv": "LV2", "ardour-lv2": "LV2", "ardour-vst3": "VST3", "vst3
 
 def add_arguments(parser):
     parser.add_argument("--lv2", help="the Orvanta.lv2 bundle")
-    parser.add_argument("--lv2-uri")
     parser.add_argument("--vst3", help="the Orvanta.vst3 bundle")
+    parser.add_argument("--identity", type=identity.load, help="identity.json from the build")
     parser.add_argument("--tone-client")
     parser.add_argument("--recorder", help="the recorder's binary, orvanta-recorder")
     parser.add_argument("--formats", nargs="*", default=sorted(set(CASE_FORMATS.values())),
@@ -673,5 +335,5 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    cases.run(CASES, __doc__, add_arguments=add_arguments, start_x=False, session_class=HostSession,
-              listed=lambda args, name: CASE_FORMATS[name] in args.formats)
+    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("identity", "tone_client", "recorder"),
+              start_x=False, listed=lambda args, name: CASE_FORMATS[name] in args.formats)
