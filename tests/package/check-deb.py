@@ -158,8 +158,10 @@ def lintian_overrides(unpacked):
 def check_lintian(deb, unpacked):
     overridden = lintian_overrides(unpacked)
     log("the package overrides lintian's %s" % ", ".join(overridden))
-    output = run("lintian", "--tag-display-limit", "0", "--display-level", ">=warning", "--show-overrides", deb,
-                 check=False)
+    # Its tags alone: lintian's complaint about running as root goes to
+    # standard error, and could land inside a tag's line.
+    output = processes.run(["lintian", "--tag-display-limit", "0", "--display-level", ">=warning",
+                            "--show-overrides", deb], timeout=300, check=False)
     log("lintian says:\n%s" % (output.strip() or "(nothing)"))
     tags = [line.split() for line in output.splitlines() if re.match(r"^[EWO]: orvanta", line)]
     errors = [t for t in tags if t[0] == "E:"]
