@@ -335,5 +335,6 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
+    # A failure shows every log: the host's, its JACK server's, the recorder's.
     cases.run(CASES, __doc__, add_arguments=add_arguments, required=("identity", "tone_client", "recorder"),
-              start_x=False, listed=lambda args, name: CASE_FORMATS[name] in args.formats)
+              start_x=False, listed=lambda args, name: CASE_FORMATS[name] in args.formats, failure_logs=(".log",))
