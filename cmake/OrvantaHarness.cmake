@@ -1,19 +1,43 @@
-# End-to-end scripts built on tests/harness. Each script lists its own cases
-# (`script --list`), and every case becomes a CTest test of its own, so a case
-# is declared once, in the script's table.
+# How the tests under tests/ are registered with CTest, apart from the ones
+# gtest_discover_tests finds in a GoogleTest binary (those keep GoogleTest's
+# Suite.Test names).
 #
-#   orvanta_add_case_tests (PREFIX e2e SCRIPT path/to/script.py
+#   orvanta_add_test (NAME area.case COMMAND command args...
+#                     [SERVERS servers...] [LABELS labels...] [TIMEOUT seconds]
+#                     [ENVIRONMENT VAR=value...])
+#
+# Every name is area.case: lower-case words joined by "-", the area named
+# after the test's folder (app.first-start, x11-window.repaint). The area is
+# also the test's label, so `ctest -L x11-window` runs one folder's tests.
+#
+# SERVERS names the shared servers a test starts, which become CTest resource
+# locks, so that `ctest -j` never runs two such tests side by side:
+#   x-display    an X server (Xvfb, also under xvfb-run or for Wine):
+#                xvfb-run -a picks a display number by looking for a free one
+#                before its server takes it, so two at once can pick the same.
+#   jack-server  a JACK server: libjack names a client's socket in /dev/shm
+#                after the client alone, not its server, so two clients of one
+#                name (the tone client, jack_lsp) on two servers at once can
+#                take each other's socket; and JACK keeps one machine-wide
+#                table of eight servers.
+#
+# End-to-end scripts built on tests/harness list their own cases
+# (`script --list`), and every case becomes a test of its own, so a case is
+# declared once, in the script's table:
+#
+#   orvanta_add_case_tests (AREA area SCRIPT path/to/script.py
 #                           [ARGS arguments before the case...]
 #                           [LIST_ARGS arguments for --list...]
-#                           [LABELS labels...] [TIMEOUT seconds])
+#                           [SERVERS servers...] [LABELS labels...] [TIMEOUT seconds])
 #
-# makes the tests PREFIX.<case>, each run as
-#   script.py --output <build>/test-output/PREFIX ARGS... <case>
+# makes the tests area.<case>, each run as
+#   script.py --output <build>/test-output/area ARGS... <case>
 # for every case that `script.py --list LIST_ARGS...` prints: LIST_ARGS tell a
 # script what this build has (the plugin formats, say), when some of its cases
 # need more than every build makes.
 
 set (ORVANTA_HARNESS_DIR "${CMAKE_CURRENT_LIST_DIR}/../tests/harness")
+set (ORVANTA_TEST_SERVERS x-display jack-server)
 
 # The scripts need Pillow and numpy (Debian's python3-pil and python3-numpy).
 # The first python3 on PATH may be another installation without them (pyenv,
@@ -44,8 +68,38 @@ function (orvanta_find_harness_python)
                         "tools/install-deps.sh installs python3-pil and python3-numpy.")
 endfunction()
 
+function (orvanta_add_test)
+    cmake_parse_arguments (PARSE_ARGV 0 arg "" "NAME;TIMEOUT" "COMMAND;SERVERS;LABELS;ENVIRONMENT")
+
+    # A name in another style, or a server not in the list, would still run:
+    # it would only be missed by `ctest -L area` or, worse, hold a lock that
+    # no other test takes.
+    if (NOT arg_NAME MATCHES "^([a-z0-9]+(-[a-z0-9]+)*)\\.[a-z0-9]+(-[a-z0-9]+)*$")
+        message (FATAL_ERROR "Test name '${arg_NAME}' is not area.case in lower-case words joined by '-'")
+    endif()
+    set (area "${CMAKE_MATCH_1}")
+    foreach (server IN LISTS arg_SERVERS)
+        if (NOT server IN_LIST ORVANTA_TEST_SERVERS)
+            message (FATAL_ERROR "${arg_NAME}: unknown server '${server}' (known: ${ORVANTA_TEST_SERVERS})")
+        endif()
+    endforeach()
+
+    set (labels "${area}" ${arg_LABELS})
+    add_test (NAME "${arg_NAME}" COMMAND ${arg_COMMAND})
+    set_tests_properties ("${arg_NAME}" PROPERTIES LABELS "${labels}")
+    if (arg_TIMEOUT)
+        set_tests_properties ("${arg_NAME}" PROPERTIES TIMEOUT "${arg_TIMEOUT}")
+    endif()
+    if (arg_SERVERS)
+        set_tests_properties ("${arg_NAME}" PROPERTIES RESOURCE_LOCK "${arg_SERVERS}")
+    endif()
+    if (arg_ENVIRONMENT)
+        set_tests_properties ("${arg_NAME}" PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
+    endif()
+endfunction()
+
 function (orvanta_add_case_tests)
-    cmake_parse_arguments (PARSE_ARGV 0 arg "" "PREFIX;SCRIPT;TIMEOUT" "ARGS;LIST_ARGS;LABELS")
+    cmake_parse_arguments (PARSE_ARGV 0 arg "" "AREA;SCRIPT;TIMEOUT" "ARGS;LIST_ARGS;SERVERS;LABELS")
     orvanta_find_harness_python()
 
     execute_process (COMMAND "${ORVANTA_HARNESS_PYTHON}" "${arg_SCRIPT}" --list ${arg_LIST_ARGS}
@@ -68,13 +122,12 @@ function (orvanta_add_case_tests)
     endif()
 
     foreach (case IN LISTS cases)
-        add_test (NAME "${arg_PREFIX}.${case}"
-                  COMMAND "${ORVANTA_HARNESS_PYTHON}" "${arg_SCRIPT}"
-                          --output "${CMAKE_BINARY_DIR}/test-output/${arg_PREFIX}"
-                          ${arg_ARGS} "${case}")
-        set_tests_properties ("${arg_PREFIX}.${case}" PROPERTIES TIMEOUT "${arg_TIMEOUT}")
-        if (arg_LABELS)
-            set_tests_properties ("${arg_PREFIX}.${case}" PROPERTIES LABELS "${arg_LABELS}")
-        endif()
+        orvanta_add_test (NAME "${arg_AREA}.${case}"
+                          COMMAND "${ORVANTA_HARNESS_PYTHON}" "${arg_SCRIPT}"
+                                  --output "${CMAKE_BINARY_DIR}/test-output/${arg_AREA}"
+                                  ${arg_ARGS} "${case}"
+                          SERVERS ${arg_SERVERS}
+                          LABELS ${arg_LABELS}
+                          TIMEOUT "${arg_TIMEOUT}")
     endforeach()
 endfunction()

@@ -1,23 +1,27 @@
 # What `cmake --install` puts where, and the packages CPack makes of it:
 #   Linux:   cpack -G DEB  ->  orvanta_<version>-1_amd64.deb
 #   Windows: cpack -G ZIP  ->  Orvanta-<version>-windows-x64.zip
-# tools/package.sh runs both. The packaging data lives in packaging/.
+# tools/package.sh runs both. The packaging data lives in packaging/; the
+# packages' names and folder are in OrvantaPackageFiles.
+
+include (OrvantaPackageFiles)
 
 set (ORVANTA_PACKAGING_DIR "${CMAKE_SOURCE_DIR}/packaging")
 set (ORVANTA_APP_ID "org.orvanta.Orvanta")
-set (ORVANTA_PACKAGE_CONTACT "Orvanta <hello@orvanta.org>")
+set (ORVANTA_PACKAGE_CONTACT "${ORVANTA_COMPANY_NAME} <${ORVANTA_COMPANY_EMAIL}>")
 
-set (CPACK_PACKAGE_NAME "orvanta")
-set (CPACK_PACKAGE_VENDOR "Orvanta")
+set (CPACK_PACKAGE_NAME "${ORVANTA_PACKAGE_NAME}")
+set (CPACK_PACKAGE_VENDOR "${ORVANTA_COMPANY_NAME}")
 set (CPACK_PACKAGE_CONTACT "${ORVANTA_PACKAGE_CONTACT}")
-set (CPACK_PACKAGE_HOMEPAGE_URL "https://orvanta.org")
+set (CPACK_PACKAGE_HOMEPAGE_URL "${ORVANTA_COMPANY_WEBSITE}")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set (CPACK_PACKAGE_DIRECTORY "${ORVANTA_PACKAGE_DIR}")
 set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "chromatic tuner for instruments and voice")
 set (CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set (CPACK_STRIP_FILES ON)
 set (CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set (CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set (CPACK_DEBIAN_PACKAGE_RELEASE "${ORVANTA_DEB_RELEASE}")
 
 # The packaging files that name the version are configured from VERSION
 # (packaging/*.in); the release notes are written by hand, so a version
@@ -42,7 +46,7 @@ if (WIN32)
     install (PROGRAMS "$<TARGET_FILE:Orvanta_Standalone>" DESTINATION . COMPONENT windows_zip)
 
     # OPTIONAL lets the zip be made from the program alone while the plugin
-    # does not link; windows.zip still fails then, since the build has the
+    # does not link; package.zip still fails then, since the build has the
     # target and the zip lacks its bundle.
     if (TARGET Orvanta_VST3)
         install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
@@ -64,25 +68,13 @@ if (WIN32)
     set (CPACK_ARCHIVE_COMPONENT_INSTALL ON)
     set (CPACK_COMPONENTS_ALL windows_zip)
     set (CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-    set (CPACK_PACKAGE_FILE_NAME "Orvanta-${PROJECT_VERSION}-windows-x64")
+    set (CPACK_PACKAGE_FILE_NAME "${ORVANTA_PACKAGE_FILE_NAME}")
     set (CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}")
     set (CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
     # The Release build carries no debug information, and the host's strip
     # may not know the PE format: the zip holds the executable as tested.
     set (CPACK_STRIP_FILES OFF)
     include (CPack)
-
-    # Made by tools/package.sh from this build, then checked: its listing, and
-    # the executable unpacked from it under Wine.
-    orvanta_find_harness_python()
-    add_test (NAME windows.zip
-              COMMAND sh -c "zip=\"$(ORVANTA_WINDOWS_BUILD_DIR='${CMAKE_BINARY_DIR}' '${CMAKE_SOURCE_DIR}/tools/package.sh' zip)\" && exec \"$0\" \"$@\" --zip \"$zip\""
-                      "${ORVANTA_HARNESS_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/package/check-zip.py"
-                      --wine-smoke "${CMAKE_SOURCE_DIR}/tests/windows/wine-smoke.py"
-                      --geometry "${ORVANTA_DISPLAY_GEOMETRY}"
-                      --output "${CMAKE_BINARY_DIR}/test-output/windows"
-                      $<$<TARGET_EXISTS:Orvanta_VST3>:--vst3>)
-    set_tests_properties (windows.zip PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
     return()
 endif()
 
@@ -173,14 +165,20 @@ install (FILES "${ORVANTA_PACKAGING_DIR}/${ORVANTA_APP_ID}.desktop" DESTINATION 
 orvanta_configure_packaging_file (${ORVANTA_APP_ID}.metainfo.xml metainfo)
 install (FILES "${metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
+# The lintian tags this package is known to raise, each with its reason,
+# where lintian reads them from the installed package.
+install (FILES "${ORVANTA_PACKAGING_DIR}/${ORVANTA_PACKAGE_NAME}.lintian-overrides"
+         DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME "${ORVANTA_PACKAGE_NAME}")
+
 #==============================================================================
 set (CPACK_GENERATOR DEB)
 set (CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set (CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${ORVANTA_DEB_ARCHITECTURE}")
+set (CPACK_DEBIAN_FILE_NAME "${ORVANTA_PACKAGE_FILE_NAME}.deb")
 set (CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANTA_PACKAGE_CONTACT}")
 set (CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set (CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvanta.org")
+set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANTA_COMPANY_WEBSITE}")
 # The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the rest.
 set (CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Orvanta listens to one channel of live audio, finds the pitch with a YIN

@@ -50,51 +50,8 @@ get_target_property (orvanta_standalone_sources Orvanta_Standalone SOURCES)
 list (FILTER orvanta_standalone_sources EXCLUDE REGEX "/resources\\.rc$")
 set_property (TARGET Orvanta_Standalone PROPERTY SOURCES ${orvanta_standalone_sources} "${orvanta_resources_rc}")
 
-# The checks of the built executable run on the build machine: the PE
-# inspection and the smoke test under Wine (both need tools/install-deps.sh --windows).
-enable_testing()
-add_test (NAME windows.pe_resources
-          COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check-pe.py" "$<TARGET_FILE:Orvanta_Standalone>")
-# The smoke test looks where the display's geometry says, which the native
-# build writes (tools/build-windows.sh makes sure it is there).
-set (ORVANTA_DISPLAY_GEOMETRY "${CMAKE_CURRENT_SOURCE_DIR}/build/display-geometry.json" CACHE FILEPATH
-     "display-geometry.json from a native build, for the smoke test under Wine")
-include (OrvantaHarness)
-orvanta_add_case_tests (PREFIX windows
-                        SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-smoke.py"
-                        ARGS --exe "$<TARGET_FILE:Orvanta_Standalone>" --geometry "${ORVANTA_DISPLAY_GEOMETRY}"
-                        TIMEOUT 300)
-
 # The VST3 module links the C++ and GCC run times statically, as the
 # executable does, so that it needs no DLL beside Windows' own.
 if (TARGET Orvanta_VST3 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options (Orvanta_VST3 PRIVATE -static -static-libgcc -static-libstdc++)
-endif()
-
-# The VST3 bundle: a 64-bit DLL exporting GetPluginFactory, importing only
-# Windows' own DLLs.
-if (TARGET Orvanta_VST3)
-    add_test (NAME windows.vst3_pe
-              COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/windows/check-vst3-pe.py"
-                      "$<GENEX_EVAL:$<TARGET_PROPERTY:Orvanta_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
-endif()
-
-# The plugin host test program, cross-built over the same sources as the
-# Linux one and run under Wine over this build's VST3 bundle (a build made on
-# Windows itself has no Wine to run it in). GoogleTest is built for mingw
-# from Debian's sources (the googletest package); the toolchain finds no
-# GoogleTest of its own.
-set (ORVANTA_GOOGLETEST_SOURCE_DIR "/usr/src/googletest/googletest" CACHE PATH
-     "GoogleTest's sources, built for the Windows host test program")
-if (TARGET Orvanta_VST3 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
-    if (NOT EXISTS "${ORVANTA_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
-        message (FATAL_ERROR "No GoogleTest sources in ${ORVANTA_GOOGLETEST_SOURCE_DIR}: "
-                             "tools/install-deps.sh --windows installs the googletest package.")
-    endif()
-
-    # Nothing of GoogleTest goes into the install tree or the zip.
-    set (INSTALL_GTEST OFF)
-    add_subdirectory ("${ORVANTA_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
-
-    add_subdirectory ("${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/host" "${CMAKE_BINARY_DIR}/tests/plugins/host")
 endif()

@@ -27,13 +27,16 @@ if [ ! -f "$native_build/display-geometry.json" ]; then
 fi
 
 # Debian's JUCE config is found through JUCE_DIR (the toolchain searches the
-# mingw sysroot only); its host juceaide makes the icon and resources.
+# mingw sysroot only); its host juceaide makes the icon and resources. The
+# tests are those of tests/windows, run on this machine; they are asked for
+# by name, since a build folder made before they were registered there has
+# them switched off.
 "$root/tools/build.sh" "$build_dir" \
     -DORVANTA_DISPLAY_GEOMETRY="$native_build/display-geometry.json" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DORVANTA_MINGW_PREFIX="$ORVANTA_MINGW_PREFIX" \
-    -DORVANTA_BUILD_TESTS=OFF \
+    -DORVANTA_BUILD_TESTS=ON \
     -DORVANTA_BUILD_BENCHMARKS=OFF \
     "$@"
 

@@ -18,16 +18,17 @@ packages=(
     libclang-rt-19-dev
     python3
     # The end-to-end harness reads screenshots with Pillow and numpy (numpy
-    # also makes tools/accuracy.py's tones); the format check uses clang-format.
+    # also makes tools/accuracy.py's tones); the format check uses clang-format
+    # for the C and C++ sources and flake8 for the Python scripts.
     python3-pil python3-numpy
-    clang-format-14
+    clang-format-14 flake8
     # Configuring draws the packaged icons from the SVG.
     librsvg2-bin
     # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
     lilv-utils lv2-dev sordi
 )
 
-# Hosts the plugin bundles are tested in (tests/plugins/hosts): console jalv
+# Hosts the plugin bundles are tested in (tests/plugins/daw-hosts): console jalv
 # and Ardour, whose headless ardour7-lua and VST3 scanner come in its package.
 packages+=(jalv ardour)
 

@@ -2,13 +2,14 @@
 # Builds the packages people install, each from its Release build:
 #   the Debian package  BUILD_DIR/packages/orvanta_<version>-1_amd64.deb   (cpack -G DEB)
 #   the Windows zip     WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64.zip  (cpack -G ZIP)
+# (the names and the folder are cmake/OrvantaPackageFiles.cmake's).
 #
 #   tools/package.sh [deb] [zip]      (both when none is named)
 #
 # BUILD_DIR is $ORVANTA_BUILD_DIR or build/, WINDOWS_BUILD_DIR is
 # $ORVANTA_WINDOWS_BUILD_DIR or build-windows/; both are built first (the
 # builds tools/test.sh uses, so nothing is compiled twice). Prints the path of
-# each package made.
+# each package made, where the build's package tests look for it.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,15 +20,16 @@ kinds=("$@")
 
 make_package()
 {
-    local dir="$1" generator="$2" pattern="$3"
-    rm -rf "$dir/packages"
-    # CPack's own log goes to the build folder; the package path is the one line printed.
-    (cd "$dir" && cpack -G "$generator" -B "$dir/packages" > "$dir/cpack-$generator.log" 2>&1) \
-        || { tail -n 40 "$dir/cpack-$generator.log" >&2; exit 1; }
-    rm -rf "$dir/packages/_CPack_Packages"
-    local made=("$dir"/packages/$pattern)
-    [ -f "${made[0]}" ] || { echo "cpack made no $pattern in $dir/packages" >&2; exit 1; }
-    echo "${made[0]}"
+    local dir="$1" generator="$2"
+    # CPack's own log goes to the build folder; the package path is the one
+    # line printed, taken from CPack's report of what it made.
+    local log="$dir/cpack-$generator.log"
+    (cd "$dir" && cpack -G "$generator" > "$log" 2>&1) || { tail -n 40 "$log" >&2; exit 1; }
+    local made
+    made="$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$log")"
+    [ -n "$made" ] && [ -f "$made" ] || { echo "cpack reports no $generator package made in $log" >&2; exit 1; }
+    rm -rf "$(dirname "$made")/_CPack_Packages"
+    echo "$made"
 }
 
 for kind in "${kinds[@]}"; do
@@ -35,11 +37,11 @@ for kind in "${kinds[@]}"; do
         deb)
             "$root/tools/install-deps.sh" --package
             "$root/tools/build.sh" "$build_dir" > /dev/null
-            make_package "$build_dir" DEB "orvanta_*_amd64.deb"
+            make_package "$build_dir" DEB
             ;;
         zip)
             "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
-            make_package "$windows_build_dir" ZIP "Orvanta-*-windows-x64.zip"
+            make_package "$windows_build_dir" ZIP
             ;;
         *)
             echo "unknown package '$kind' (deb or zip)" >&2

@@ -8,13 +8,16 @@ build_dir="$root/build"
 # --package: the validators and lintian that the package checks use.
 "$root/tools/install-deps.sh" --package
 
-# The C and C++ sources are formatted as .clang-format says.
+# The C and C++ sources are formatted as .clang-format says, and flake8 finds
+# nothing in the Python scripts.
 "$root/tools/check-format.sh"
 
 "$root/tools/build.sh" "$build_dir"
 
-# Includes package.deb (ctest -L package): the Debian package made from this
-# build, checked and installed in a throw-away root.
+# The Debian package made from this build, which package.deb (ctest -L
+# package) checks and installs in a throw-away root.
+"$root/tools/package.sh" deb
+
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600
 
 # The unit, component and validation tests again under AddressSanitizer with
@@ -25,6 +28,7 @@ if [ "${ORVANTA_SKIP_SANITIZERS:-0}" != "1" ]; then
 fi
 
 # The Windows x64 build, its PE resources, a smoke test under Wine, and the
-# zip made from it (windows.zip).
+# zip made from it, which package.zip checks.
 "$root/tools/build-windows.sh" "$root/build-windows"
+"$root/tools/package.sh" zip
 ctest --test-dir "$root/build-windows" --output-on-failure --timeout 600

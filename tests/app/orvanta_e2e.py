@@ -7,7 +7,7 @@ xdotool and looking at the screen. Every wait is bounded, and every process a
 case starts is ended by its PID.
 
     orvanta_e2e.py --list
-    orvanta_e2e.py --app PATH --tone-client PATH --geometry JSON --output DIR CASE
+    orvanta_e2e.py --app PATH --tone-client PATH --geometry JSON --identity JSON --output DIR CASE
 
 Exit status: 0 passed, 1 failed.
 """
@@ -24,11 +24,11 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import cases, geometry, processes  # noqa: E402
-from harness.app import App, TITLE_BAR_HEIGHT, read_settings, settings_folder, write_settings, \
-    write_settings_text  # noqa: E402
-from harness.checks import Failure, expect, expect_colour, expect_not_colour, log, wait_for_value, \
-    wait_until  # noqa: E402
+from harness import cases, cpu, geometry, identity, processes  # noqa: E402
+from harness.app import (App, TITLE_BAR_HEIGHT, play_and_look, read_settings, settings_folder,  # noqa: E402
+                         write_settings, write_settings_text)
+from harness.checks import (Failure, expect, expect_colour, expect_not_colour, log, wait_for_value,  # noqa: E402
+                            wait_until)
 from harness.images import colour_distance, hex_colour, mix  # noqa: E402
 from harness.settings import jack_device_setup, reference_in_state, settings_text, state_for_reference  # noqa: E402
 
@@ -37,29 +37,8 @@ def start_app(args, session):
     return App(session, args.app, args.geometry)
 
 
-#==============================================================================
+# =============================================================================
 # Looking at the display.
-
-def play_and_look(app, tone_client, frequency, label, point=None, colour=None, tolerance=0, timeout=10.0):
-    """Plays a tone (starting the tone client if needed) and takes a screenshot.
-
-    Given an editor point and a colour, it keeps looking until the editor has
-    shown that colour there on two looks in a row (the reading settles over a few
-    analyses), for at most timeout seconds, and logs how long the display took to
-    follow; the caller's check then passes or fails on the last look. How fast
-    the display follows is measured here, not asserted: a loaded machine must not
-    turn a slow frame into a failure. Without a colour to wait for, it looks
-    once, a second later, to see that nothing follows."""
-    app.play(tone_client, frequency)
-
-    if colour is None:
-        # Nothing is expected to change, so there is no condition to wait
-        # for: a second is several analyses and display ticks.
-        time.sleep(1.0)
-        return app.session.screenshot(label)
-
-    return look_until(app, label, lambda shot: colour_distance(app.probe(shot, point), colour) <= tolerance, timeout)
-
 
 def look_until(app, label, condition, timeout=10.0):
     """Screenshots until condition holds on two looks in a row, or timeout seconds
@@ -95,7 +74,7 @@ def unmute_through_dialog(app):
     app.close_dialog(dialog)
 
 
-#==============================================================================
+# =============================================================================
 # The cases.
 
 def case_first_start(args, session):
@@ -144,7 +123,8 @@ def case_no_device(args, session):
 
 
 def case_live_tone(args, session):
-    """Unmuted through the dialog: 440 Hz is a green ball at the top, +25 cents is amber on the right, silence clears."""
+    """Unmuted through the dialog: 440 Hz is a green ball at the top, +25 cents is amber on the right,
+    silence clears."""
     session.start_jack()
     write_settings(session, {"audioSetup": jack_device_setup()})
     with start_app(args, session) as app:
@@ -508,7 +488,8 @@ def case_quit_signal(args, session, signal_number):
                    lambda: "filterState" not in read_settings(session), 8, 0.1)
         app.process.send_signal(signal_number)
         status = app.wait_for_exit()
-        expect(status == 0, "the app shuts down cleanly on %s (status %d)" % (signal.Signals(signal_number).name, status))
+        expect(status == 0,
+               "the app shuts down cleanly on %s (status %d)" % (signal.Signals(signal_number).name, status))
 
     settings = read_settings(session)
     expect("filterState" in settings and reference_in_state(settings["filterState"]) == 440.0,
@@ -527,7 +508,7 @@ def case_sigint(args, session):
     case_quit_signal(args, session, signal.SIGINT)
 
 
-#==============================================================================
+# =============================================================================
 # Started from a terminal: the command line, no display, no JACK server, and a
 # saved set-up that names no device.
 
@@ -553,21 +534,23 @@ def env_without_display(session, display=None):
     return env
 
 
-COMMAND_LINES = [
-    # arguments, exit status, what stdout must hold, whether stderr holds one line
-    (["--help"], 0, ["Usage: orvanta", "--help", "--version", ".config/Orvanta/Orvanta.settings"], False),
-    (["-h"], 0, ["Usage: orvanta"], False),
-    (["--version"], 0, ["Orvanta 1.0.0", "GPL-3.0-or-later"], False),
-    (["--help", "--version"], 0, ["Usage: orvanta"], False),
-    (["--frobnicate"], 2, [], True),
-    (["take.wav"], 2, [], True),
-    (["-"], 2, [], True),
-]
+def command_lines(identity):
+    """The command lines tried, each with its exit status, what stdout must hold, and whether stderr holds one line."""
+    version_line = "%s %s\n" % (identity.product_name, identity.version)
+    return [
+        (["--help"], 0, ["Usage: orvanta", "--help", "--version", ".config/Orvanta/Orvanta.settings"], False),
+        (["-h"], 0, ["Usage: orvanta"], False),
+        (["--version"], 0, [version_line, "GPL-3.0-or-later"], False),
+        (["--help", "--version"], 0, ["Usage: orvanta"], False),
+        (["--frobnicate"], 2, [], True),
+        (["take.wav"], 2, [], True),
+        (["-"], 2, [], True),
+    ]
 
 
 def case_command_line(args, session):
     """--help and --version print and exit 0 without a display; anything else is refused with status 2."""
-    for arguments, status, wanted, complains in COMMAND_LINES:
+    for arguments, status, wanted, complains in command_lines(args.identity):
         for label, env in (("no DISPLAY", env_without_display(session)), ("display", session.env())):
             code, out, err = run_to_exit(args, arguments, env)
             what = "orvanta %s (%s)" % (" ".join(arguments), label)
@@ -645,7 +628,8 @@ def case_quiet_without_jack(args, session):
 
 
 def wait_for_jack_ports(session, what):
-    wait_until("Orvanta's ports on the JACK server (%s)" % what, lambda: "Orvanta:in_1" in session.jack_ports(), 15, 0.1)
+    wait_until("Orvanta's ports on the JACK server (%s)" % what, lambda: "Orvanta:in_1" in session.jack_ports(),
+               15, 0.1)
     log("ok: the app opened JACK: %s" % what)
 
 
@@ -680,59 +664,15 @@ def case_empty_setup(args, session):
     expect_quiet(session, "a start with a JACK server")
 
 
-def cpu_seconds(stat_path):
-    """User and system CPU time so far of the process or thread whose stat file this is."""
-    with open(stat_path) as f:
-        # The command name may hold spaces; the fields after it are plain.
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def thread_cpu_seconds(pid):
-    """CPU time so far of each thread of a process, by thread id: (name, seconds)."""
-    threads = {}
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
-                name = f.read().strip()
-            threads[int(tid)] = (name, cpu_seconds("/proc/%d/task/%s/stat" % (pid, tid)))
-        except OSError:
-            pass  # the thread ended meanwhile
-    return threads
-
-
-class CpuShare:
-    """A process's share of one core from now until finish(), in per cent, with each thread's part."""
-
-    def __init__(self, pid):
-        self.pid = pid
-        self.threads_before, self.cpu_before = thread_cpu_seconds(pid), cpu_seconds("/proc/%d/stat" % pid)
-        self.wall_before = time.monotonic()
-
-    def finish(self):
-        threads_after, cpu_after = thread_cpu_seconds(self.pid), cpu_seconds("/proc/%d/stat" % self.pid)
-        wall = time.monotonic() - self.wall_before
-        self.total = 100.0 * (cpu_after - self.cpu_before) / wall
-        # The main thread runs the message loop and paints; JUCE's timer thread
-        # wakes it for every timer; the rest are the JACK client's.
-        self.parts = {"message thread": 0.0, "JUCE Timer": 0.0, "JACK and other threads": 0.0}
-        for tid, (name, seconds) in threads_after.items():
-            share = 100.0 * (seconds - self.threads_before.get(tid, (name, 0.0))[1]) / wall
-            part = "message thread" if tid == self.pid else name if name == "JUCE Timer" else "JACK and other threads"
-            self.parts[part] += share
-        return self
-
-    def __str__(self):
-        return "%.2f %% of one core (%s)" % (
-            self.total, ", ".join("%s %.2f %%" % (part, share) for part, share in self.parts.items()))
-
-
 def measure_cpu(app, seconds):
     """The app's CpuShare over the next `seconds`, and the tone client's if it plays."""
-    shares = [CpuShare(app.process.pid)] + ([CpuShare(app.tone.process.pid)] if app.tone is not None else [])
-    # A measurement over a fixed stretch of time: the sleep is the measurement.
-    time.sleep(seconds)
-    return [share.finish() for share in shares]
+    # The main thread runs the message loop and paints; JUCE's timer thread
+    # wakes it for every timer; the rest are the JACK client's.
+    shares = [cpu.CpuShare(app.process.pid, parts=("JUCE Timer",), main="message thread",
+                           rest="JACK and other threads")]
+    if app.tone is not None:
+        shares.append(cpu.CpuShare(app.tone.process.pid))
+    return cpu.measure(shares, seconds)
 
 
 def case_cpu_idle_live(args, session):
@@ -796,7 +736,8 @@ def add_arguments(parser):
     parser.add_argument("--app", help="the standalone application's binary")
     parser.add_argument("--tone-client", help="the JACK tone client's binary")
     parser.add_argument("--geometry", type=geometry.load, help="display-geometry.json from the build")
+    parser.add_argument("--identity", type=identity.load, help="identity.json from the build")
 
 
 if __name__ == "__main__":
-    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("app", "tone_client", "geometry"))
+    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("app", "tone_client", "geometry", "identity"))

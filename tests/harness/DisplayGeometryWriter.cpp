@@ -80,6 +80,19 @@ namespace
                                              { "colour", colourText (EditorPalette::screenBottomColour) } }) } });
     }
 
+    juce::var gaugeLineAlong (const TunerDisplay::Geometry& g)
+    {
+        juce::Array<juce::var> points;
+        for (auto p : DisplayProbes::gaugeLineAlong (g))
+            points.add (pointValue (p));
+        return points;
+    }
+
+    juce::var rectangleValue (juce::Rectangle<int> r)
+    {
+        return array ({ r.getX(), r.getY(), r.getWidth(), r.getHeight() });
+    }
+
     juce::Rectangle<int> referenceControlBounds (int width, int height)
     {
         QuillmarkAudioProcessor processor;
@@ -124,7 +137,9 @@ int main (int argc, char** argv)
                                 { "ballDiameter", TunerDisplay::Geometry::ballDiameter },
                                 { "balls", balls (g) },
                                 { "probes", probes (g) },
-                                { "referenceControl", array ({ control.getX(), control.getY(), control.getWidth(), control.getHeight() }) } });
+                                { "gaugeLineAlong", gaugeLineAlong (g) },
+                                { "screenArea", rectangleValue (g.clip) },
+                                { "referenceControl", rectangleValue (control) } });
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     if (! output.replaceWithText (juce::JSON::toString (json) + "\n"))

@@ -3,12 +3,12 @@ of the window a person clicks, the settings file, and the tone client that
 plays into its JACK input."""
 
 import os
-import select
-import subprocess
+import time
 
 from . import processes, settings
 from .checks import Failure, wait_settled, wait_until
 from .images import colour_distance
+from .tone import ToneClient
 
 # JUCE's DocumentWindow title bar, which the application keeps at its default height.
 TITLE_BAR_HEIGHT = 26
@@ -45,7 +45,7 @@ class App:
         if self.tone is not None:
             self.tone.stop()
             self.tone = None
-        processes.stop(self.process, 10)
+        self.session.stop(self.process, 10)
         return False
 
     @property
@@ -55,8 +55,7 @@ class App:
     def start(self):
         # Windows of other instances already open are not this one's.
         others = set(self.x.find_windows(WINDOW_TITLE))
-        self.process = processes.start([self.binary] + self.arguments, env=self.session.env(),
-                                       stdout=self.session.log_file("app"))
+        self.process = self.session.start("app", [self.binary] + self.arguments)
 
         def own_window():
             if self.process.poll() is not None:
@@ -188,56 +187,6 @@ class App:
             self.tone = None
 
 
-class ToneClient:
-    """The test's JACK tone client, connected to one input port: it takes
-    "frequency amplitude" lines and "freewheel 0|1" and answers each with
-    "ok". Every answer is awaited for a bounded time, so that a stuck client
-    fails the case rather than hanging it."""
-
-    PORT = "orvanta-tone:out"
-
-    def __init__(self, session, binary, port):
-        self.process = processes.start([binary, port], env=session.env(), stdin=subprocess.PIPE,
-                                       stdout=subprocess.PIPE, stderr=session.log_file("tone"))
-        line = self._answer(20)
-        if line != "ready":
-            raise Failure("tone client did not connect to %s (%r)" % (port, line))
-
-    def _answer(self, timeout):
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        if not ready:
-            raise Failure("tone client did not answer within %d s" % timeout)
-        return self.process.stdout.readline().decode().strip()
-
-    def _command(self, line, refused):
-        self.process.stdin.write(line)
-        self.process.stdin.flush()
-        if self._answer(10) != "ok":
-            raise Failure(refused)
-
-    def set(self, frequency, amplitude=0.5):
-        self._command(b"%f %f\n" % (frequency, amplitude), "tone client refused %s Hz at %s" % (frequency, amplitude))
-
-    def freewheel(self, on):
-        """Switches the server's freewheel mode: cycles then run one after
-        the other as fast as the clients finish them, with no deadline."""
-        self._command(b"freewheel %d\n" % (1 if on else 0), "the server refused to switch freewheel mode")
-
-    def stop(self):
-        """Closes its input, which ends it, or ends it by its PID if it does not go."""
-        if self.process.poll() is None:
-            try:
-                self.process.stdin.close()
-                self.process.wait(5)
-            except (OSError, subprocess.TimeoutExpired):
-                pass
-        processes.stop(self.process)
-
-    def lost(self):
-        """Ends it after its server went away."""
-        processes.stop(self.process)
-
-
 def read_settings(session):
     return settings.read_settings(settings_path(session.home))
 
@@ -249,3 +198,24 @@ def write_settings(session, values):
 def write_settings_text(session, text, encoding="utf-8"):
     settings.write_settings_text(settings_path(session.home), text, encoding)
 
+
+def play_and_look(app, tone_client, frequency, label, point=None, colour=None, tolerance=0, timeout=10.0):
+    """Plays a tone (starting the tone client if needed) and takes a screenshot.
+
+    Given an editor point and a colour, it keeps looking until the editor has
+    shown that colour there on two looks in a row (the reading settles over a few
+    analyses), for at most timeout seconds, and logs how long the display took to
+    follow; the caller's check then passes or fails on the last look. How fast
+    the display follows is measured here, not asserted: a loaded machine must not
+    turn a slow frame into a failure. Without a colour to wait for, it looks
+    once, a second later, to see that nothing follows."""
+    app.play(tone_client, frequency)
+
+    if colour is None:
+        # Nothing is expected to change, so there is no condition to wait
+        # for: a second is several analyses and display ticks.
+        time.sleep(1.0)
+        return app.session.screenshot(label)
+
+    return app.session.look_until(label, lambda shot: colour_distance(app.probe(shot, point), colour) <= tolerance,
+                                  timeout)

@@ -18,13 +18,13 @@ from .session import Session
 
 
 def main(cases, description, add_arguments=None, required=(), screen=(1280, 800), start_x=True, listed=None,
-         session_class=Session):
+         failure_logs=("-app.log",)):
     """Runs the case named on the command line on a fresh session and returns
     the exit status: 0 passed, 1 failed. add_arguments(parser) adds the
     script's own options; those named in required must be given unless --list.
     listed(args, name), if given, says which cases --list prints (for cases
-    that only some builds can run); session_class is Session or one made
-    from it for the script's own needs."""
+    that only some builds can run). A failure prints the end of each log
+    whose name ends with one of failure_logs."""
     parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--list", action="store_true", help="print the names of the cases and exit")
     parser.add_argument("--output", help="folder for the logs and screenshots")
@@ -42,7 +42,7 @@ def main(cases, description, add_arguments=None, required=(), screen=(1280, 800)
 
     processes.install_exit_handlers()
     try:
-        with session_class(args.case, os.path.abspath(args.output), screen) as session:
+        with Session(args.case, os.path.abspath(args.output), screen) as session:
             try:
                 if start_x:
                     session.start_x()
@@ -53,7 +53,7 @@ def main(cases, description, add_arguments=None, required=(), screen=(1280, 800)
                         session.screenshot("failure")
                     except Exception:
                         pass
-                session.show_logs()
+                session.show_logs(failure_logs)
                 raise
     except Failure as e:
         log("FAILED: %s" % e)

@@ -1,5 +1,6 @@
 """Failures, checks and the log every case writes to."""
 
+import os
 import time
 
 from .images import colour_distance, hex_colour
@@ -17,6 +18,17 @@ def expect(condition, message):
     if not condition:
         raise Failure(message)
     log("ok: " + message)
+
+
+def expect_made_after(path, built, maker):
+    """Checks that a file made from the build (a package) is there and newer
+    than what it was made from, so that a check never passes on an old one;
+    maker is the command that makes it again."""
+    if not os.path.isfile(path):
+        raise Failure("%s is not there: %s makes it" % (path, maker))
+    if os.path.getmtime(path) < os.path.getmtime(built):
+        raise Failure("%s is older than %s: %s makes it again" % (path, built, maker))
+    log("ok: %s is there, made after %s" % (os.path.basename(path), os.path.basename(built)))
 
 
 def wait_until(what, condition, timeout, interval=0.05, log_time=False):
@@ -65,7 +77,8 @@ def wait_settled(what, read, timeout, interval=0.25):
 def expect_colour(what, actual, expected, tolerance):
     """Checks that a pixel is within tolerance of a colour in every channel."""
     if colour_distance(actual, expected) > tolerance:
-        raise Failure("%s: %s, expected %s (tolerance %d)" % (what, hex_colour(actual), hex_colour(expected), tolerance))
+        raise Failure("%s: %s, expected %s (tolerance %d)"
+                      % (what, hex_colour(actual), hex_colour(expected), tolerance))
     log("ok: %s is %s" % (what, hex_colour(actual)))
 
 

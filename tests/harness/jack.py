@@ -11,9 +11,11 @@ class JackExited(Failure):
 
 
 class JackServer:
-    def __init__(self, name, process):
+    def __init__(self, name, process, rate, period):
         self.name = name
         self.process = process
+        self.rate = rate
+        self.period = period
 
 
 def client_env(env, server_name):
@@ -32,6 +34,37 @@ def ports(env):
     return processes.run(["jack_lsp"], env=env, check=False).splitlines()
 
 
+def audio_ports(env, client):
+    """The audio ports of a JACK client as (inputs, outputs), in the server's order."""
+    # jack_lsp prints each port name followed by indented lines for its
+    # properties and its type.
+    listed = []
+    for line in processes.run(["jack_lsp", "-p", "-t"], env=env).splitlines():
+        if not line.startswith((" ", "\t")):
+            listed.append({"name": line.strip(), "props": "", "type": ""})
+        elif listed:
+            text = line.strip()
+            if text.startswith("properties:"):
+                listed[-1]["props"] = text
+            else:
+                listed[-1]["type"] = text
+    inputs, outputs = [], []
+    for port in listed:
+        if port["name"].startswith(client + ":") and "audio" in port["type"]:
+            (inputs if "input" in port["props"] else outputs).append(port["name"])
+    return inputs, outputs
+
+
+def connections(env, port):
+    """The ports connected to a port."""
+    listing = processes.run(["jack_lsp", "-c", port], env=env)
+    return [line.strip() for line in listing.splitlines()[1:] if line.startswith((" ", "\t"))]
+
+
+def connect(env, source, destination):
+    processes.run(["jack_connect", source, destination], env=env)
+
+
 def start_jack(name, env, log_file, rate=48000, period=256, timeout=20):
     """Starts `jackd -d dummy` under the given name and returns once jack_lsp reaches it."""
     env = client_env(env, name)
@@ -44,8 +77,8 @@ def start_jack(name, env, log_file, rate=48000, period=256, timeout=20):
         return subprocess.run(["jack_lsp"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               timeout=10).returncode == 0
 
-    wait_until("the JACK server %s" % name, answers, timeout, 0.1)
-    return JackServer(name, process)
+    wait_until("the JACK server %s" % name, answers, timeout, 0.1, log_time=True)
+    return JackServer(name, process, rate, period)
 
 
 def stop_jack(server):

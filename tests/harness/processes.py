@@ -29,13 +29,14 @@ def _send(process, signal_number):
             os.killpg(process.pid, signal_number)
         else:
             process.send_signal(signal_number)
-    except ProcessLookupError:
+    except (ProcessLookupError, PermissionError):
         pass
 
 
 def stop(process, timeout=5.0, signal_number=signal.SIGTERM):
     """Ends a process started here: the signal, then SIGKILL if it is still
-    there after timeout seconds. Returns its exit status."""
+    there after timeout seconds. Returns its exit status. A process with a
+    group of its own takes what is left of its group with it."""
     if process is None:
         return None
     if process.poll() is None:
@@ -45,8 +46,9 @@ def stop(process, timeout=5.0, signal_number=signal.SIGTERM):
         except subprocess.TimeoutExpired:
             _send(process, signal.SIGKILL)
             process.wait(timeout)
-    elif process.own_group:
-        # The leader is gone, but helpers in its group may be left.
+    if process.own_group:
+        # The leader is gone, but helpers in its group (a plugin scanner a
+        # host started, Wine's services) may be left.
         _send(process, signal.SIGKILL)
     forget(process)
     return process.returncode
@@ -80,18 +82,23 @@ def wait_for_exit(process, what, timeout):
     return status
 
 
-def run(args, env=None, timeout=10, check=True):
-    """Runs a command to its end and returns its standard output as text."""
+def run(args, env=None, timeout=10, check=True, merge_output=False, own_group=False):
+    """Runs a command to its end and returns its standard output as text;
+    with merge_output, its standard error is part of that text. With
+    own_group it runs in a process group of its own, as a program that
+    starts helpers should."""
     args = [str(a) for a in args]
     try:
         result = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=timeout)
+                                stderr=subprocess.STDOUT if merge_output else subprocess.PIPE, timeout=timeout,
+                                start_new_session=own_group)
     except subprocess.TimeoutExpired:
         raise Failure("%s did not finish within %d s" % (" ".join(args), timeout))
+    output = result.stdout.decode(errors="replace")
     if check and result.returncode != 0:
-        raise Failure("%s failed with status %d: %s"
-                      % (" ".join(args), result.returncode, result.stderr.decode(errors="replace").strip()))
-    return result.stdout.decode(errors="replace")
+        complaint = output if merge_output else result.stderr.decode(errors="replace")
+        raise Failure("%s failed with status %d:\n%s" % (" ".join(args), result.returncode, complaint.strip()[-3000:]))
+    return output
 
 
 def _stopped_by_signal(signal_number, frame):

@@ -76,9 +76,6 @@ def make_prefix(session, timeout=240):
         # No prompts to install Mono or Gecko.
         "WINEDLLOVERRIDES": "mscoree=;mshtml=",
         "XDG_RUNTIME_DIR": session.root,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
     })
     with open(os.path.join(home, ".asoundrc"), "w") as asoundrc:
         asoundrc.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Checks the Debian package as a Debian user meets it.
 
-    tests/package/check-deb.py --deb PATH --formats "VST3 LV2" --tone-client PATH --geometry JSON --output DIR
+    tests/package/check-deb.py --deb PATH --newer-than orvanta --identity JSON --formats "VST3 LV2"
+                               --tone-client PATH --geometry JSON --output DIR
 
+  - it is there, made after the build's program (tools/package.sh deb makes
+    it), and named orvanta_<version>-1_amd64.deb;
   - its contents are exactly the programs, the plugins of the formats named,
-    the menu entry, the icons, the metainfo, the man pages and the documents,
-    and its Depends come from dpkg-shlibdeps, JACK's library among them;
-  - lintian reports no error, and every warning it gives is one that the
-    README lists with its reason;
+    the menu entry, the icons, the metainfo, the man pages, the documents
+    and lintian's overrides, and its Depends come from dpkg-shlibdeps, JACK's
+    library among them;
+  - lintian reports no error and no warning, apart from those its overrides
+    in the package name, each with its reason, and none of the overrides is
+    left unused;
   - desktop-file-validate and `appstreamcli validate --no-net` pass the
     shipped desktop entry and metainfo without a remark;
   - in a throw-away root (an overlay over / in a mount namespace of its own,
@@ -33,20 +38,16 @@ import tempfile
 import time
 import wave
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "app"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import geometry, processes  # noqa: E402
-from harness.app import App, write_settings  # noqa: E402
-from harness.checks import Failure, expect, expect_colour, log  # noqa: E402
+from harness import geometry, identity, processes  # noqa: E402
+from harness.app import App, play_and_look, write_settings  # noqa: E402
+from harness.checks import Failure, expect, expect_colour, expect_made_after, log  # noqa: E402
 from harness.session import Session  # noqa: E402
 from harness.settings import jack_device_setup  # noqa: E402
-from orvanta_e2e import play_and_look  # noqa: E402
 
 APP_ID = "org.orvanta.Orvanta"
-LV2_URI = "https://orvanta.org/plugins/orvanta"
+LINTIAN_OVERRIDES = "/usr/share/lintian/overrides/orvanta"
 
 # Every file the package holds, apart from the plugin bundles' insides.
 EXPECTED_FILES = [
@@ -63,6 +64,7 @@ EXPECTED_FILES = [
     "/usr/share/doc/orvanta/changelog.gz",
     "/usr/share/doc/orvanta/changelog.Debian.gz",
     "/usr/share/doc/orvanta/copyright",
+    LINTIAN_OVERRIDES,
 ]
 
 PLUGIN_BUNDLES = {
@@ -72,11 +74,8 @@ PLUGIN_BUNDLES = {
 
 
 def run(*args, check=True, timeout=300, env=None):
-    result = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout, env=env)
-    text = result.stdout.decode(errors="replace")
-    if check and result.returncode != 0:
-        raise Failure("%s failed (%d):\n%s" % (" ".join(args), result.returncode, text[-3000:]))
-    return text
+    """Runs a tool to its end; what it printed, its standard error included."""
+    return processes.run(args, env=env, timeout=timeout, check=check, merge_output=True)
 
 
 def timed(what, function, *args):
@@ -86,8 +85,14 @@ def timed(what, function, *args):
     return result
 
 
-#==============================================================================
-def check_contents(deb, formats):
+# =============================================================================
+def check_file(deb, newer_than, built):
+    expect_made_after(deb, newer_than, "tools/package.sh deb")
+    name = "orvanta_%s-1_amd64.deb" % built.version
+    expect(os.path.basename(deb) == name, "the file is named %s (%s)" % (name, os.path.basename(deb)))
+
+
+def check_contents(deb, formats, built):
     listing = run("dpkg-deb", "--contents", deb)
     files, modes, not_root = [], {}, []
     for line in listing.splitlines():
@@ -118,42 +123,58 @@ def check_contents(deb, formats):
         if line and not line[0].isspace() and ":" in line:
             key, _, value = line.partition(":")
             fields[key] = value.strip()
-    expect(fields.get("Package") == "orvanta" and fields.get("Version") == "1.0.0-1"
-           and fields.get("Architecture") == "amd64", "the package is orvanta 1.0.0-1 for amd64")
+    version = "%s-1" % built.version
+    expect(fields.get("Package") == "orvanta" and fields.get("Version") == version
+           and fields.get("Architecture") == "amd64", "the package is orvanta %s for amd64 (%s %s for %s)"
+           % (version, fields.get("Package"), fields.get("Version"), fields.get("Architecture")))
     depends = [d.strip() for d in fields.get("Depends", "").split(",")]
     log("Depends: %s" % ", ".join(depends))
     expect(any(re.match(r"libc6 \(>= [0-9.]+\)", d) for d in depends),
            "Depends carries versioned libc6 from dpkg-shlibdeps")
     expect(any(d.startswith("libjack-jackd2-0") and "| libjack-0.125" in d for d in depends),
            "JACK's library is a dependency in Debian's form (libjack-jackd2-0 | libjack-0.125)")
-    expect(os.path.basename(deb) == "orvanta_1.0.0-1_amd64.deb", "the file is named %s" % os.path.basename(deb))
     log("measured: the package is %d bytes, %d files" % (os.path.getsize(deb), len(files)))
 
 
-#==============================================================================
-def lintian_warnings_allowed():
-    """The lintian tags the README lists under its package section, each with its reason."""
-    with open(os.path.join(ROOT, "README.md")) as f:
-        text = f.read()
-    section = text.split("<!-- lintian warnings -->")
-    if len(section) < 3:
-        return set()
-    return set(re.findall(r"^- `([a-z0-9-]+)`", section[1], re.MULTILINE))
+# =============================================================================
+def lintian_overrides(unpacked):
+    """The tags of the lintian overrides the package carries, each of which
+    must come after a comment that gives its reason."""
+    tags, reason = [], False
+    with open(unpacked + LINTIAN_OVERRIDES) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("#"):
+                reason = True
+            elif not line:
+                reason = False
+            else:
+                expect(reason, "the lintian override %r comes with its reason" % line)
+                # [package[ type]: ]tag[ context]
+                tags.append(re.match(r"^(?:[^:\[]*:\s*)?(\S+)", line).group(1))
+    return tags
 
 
-def check_lintian(deb):
-    output = run("lintian", "--tag-display-limit", "0", "--display-level", ">=warning", deb, check=False)
+def check_lintian(deb, unpacked):
+    overridden = lintian_overrides(unpacked)
+    log("the package overrides lintian's %s" % ", ".join(overridden))
+    # Its tags alone: lintian's complaint about running as root goes to
+    # standard error, and could land inside a tag's line.
+    output = processes.run(["lintian", "--tag-display-limit", "0", "--display-level", ">=warning",
+                            "--show-overrides", deb], timeout=300, check=False)
     log("lintian says:\n%s" % (output.strip() or "(nothing)"))
-    tags = [line.split() for line in output.splitlines() if re.match(r"^[EW]: orvanta", line)]
+    tags = [line.split() for line in output.splitlines() if re.match(r"^[EWO]: orvanta", line)]
     errors = [t for t in tags if t[0] == "E:"]
     expect(not errors, "lintian reports no error (%d)" % len(errors))
-    allowed = lintian_warnings_allowed()
-    unlisted = sorted({t[2] for t in tags if t[0] == "W:"} - allowed)
-    expect(not unlisted, "every lintian warning is listed in the README with its reason (unlisted: %s)" % unlisted)
+    warnings = sorted({t[2] for t in tags if t[0] == "W:"})
+    expect(not warnings, "lintian reports no warning that the package does not override with a reason (%s)"
+           % warnings)
+    used = {t[2] for t in tags if t[0] == "O:"}
+    expect(used == set(overridden), "every lintian override is used (overridden %s, used %s)"
+           % (sorted(overridden), sorted(used)))
 
 
-def check_validators(deb, unpacked):
-    run("dpkg-deb", "--extract", deb, unpacked)
+def check_validators(unpacked):
     desktop = os.path.join(unpacked, "usr/share/applications/%s.desktop" % APP_ID)
     metainfo = os.path.join(unpacked, "usr/share/metainfo/%s.metainfo.xml" % APP_ID)
     result = subprocess.run(["desktop-file-validate", desktop], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -166,7 +187,7 @@ def check_validators(deb, unpacked):
            "appstreamcli validate --no-net passes the metainfo (%r)" % result.stdout.decode())
 
 
-#==============================================================================
+# =============================================================================
 # The throw-away root.
 
 class ThrowAwayRoot:
@@ -229,8 +250,9 @@ def check_analyze(root, scratch):
 
 
 def check_app(root, args, scratch):
-    expect(root.run("/usr/bin/orvanta", "--version").startswith("Orvanta 1.0.0\n"),
-           "the installed orvanta answers --version")
+    version_line = "%s %s\n" % (args.identity.product_name, args.identity.version)
+    expect(root.run("/usr/bin/orvanta", "--version").startswith(version_line),
+           "the installed orvanta answers --version with %r" % version_line)
     launcher = os.path.join(scratch, "orvanta-in-root")
     with open(launcher, "w") as f:
         f.write("#!/bin/sh\nexec chroot '%s' /usr/bin/orvanta \"$@\"\n" % root.path)
@@ -254,10 +276,10 @@ def lv2_plugins(root):
     return root.run("env", "LV2_PATH=/usr/lib/lv2", "lv2ls").split()
 
 
-def check_plugins(root, formats):
+def check_plugins(root, formats, lv2_uri):
     if "LV2" in formats:
         plugins = lv2_plugins(root)
-        expect(LV2_URI in plugins, "lv2ls finds %s in the root's /usr/lib/lv2 (%s)" % (LV2_URI, plugins))
+        expect(lv2_uri in plugins, "lv2ls finds %s in the root's /usr/lib/lv2 (%s)" % (lv2_uri, plugins))
     if "VST3" in formats:
         expect(root.exists("/usr/lib/vst3/Orvanta.vst3/Contents/x86_64-linux/Orvanta.so"),
                "the VST3 bundle is installed in /usr/lib/vst3")
@@ -271,8 +293,9 @@ def check_install_and_purge(args):
             shutil.copy(args.deb, root.path + deb_inside)
             expect("orvanta" not in root.run("dpkg-query", "-W", "-f=${Package}\\n", check=False).split(),
                    "orvanta is not installed in the fresh root")
+            lv2_uri = args.identity.lv2_uri
             if "LV2" in args.formats.split():
-                expect(LV2_URI not in lv2_plugins(root), "lv2ls does not find the plugin before the install")
+                expect(lv2_uri not in lv2_plugins(root), "lv2ls does not find the plugin before the install")
             timed("apt-get install", root.run, "apt-get", "install", "-y", "-q", "--no-install-recommends", deb_inside)
             status = root.run("dpkg-query", "-W", "-f=${Status}", "orvanta")
             expect(status == "install ok installed", "apt-get installed the package (%s)" % status)
@@ -282,7 +305,7 @@ def check_install_and_purge(args):
 
             check_analyze(root, scratch)
             check_app(root, args, scratch)
-            check_plugins(root, args.formats.split())
+            check_plugins(root, args.formats.split(), lv2_uri)
 
             timed("apt-get purge", root.run, "apt-get", "purge", "-y", "-q", "orvanta")
             status = root.run("dpkg-query", "-W", "-f=${Status}", "orvanta", check=False)
@@ -300,15 +323,17 @@ def check_install_and_purge(args):
                     left.append(path)
             expect(not left, "apt-get purge leaves none of the package's %d paths behind (%s)" % (len(owned), left))
             if "LV2" in args.formats.split():
-                expect(LV2_URI not in lv2_plugins(root), "lv2ls no longer finds the plugin")
+                expect(lv2_uri not in lv2_plugins(root), "lv2ls no longer finds the plugin")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
 
-#==============================================================================
+# =============================================================================
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--deb", required=True)
+    parser.add_argument("--deb", required=True, help="the package tools/package.sh deb made")
+    parser.add_argument("--newer-than", required=True, help="the build's program, which the package must be newer than")
+    parser.add_argument("--identity", required=True, type=identity.load, help="identity.json from the build")
     parser.add_argument("--formats", default="", help="the plugin formats the package must hold, such as \"VST3 LV2\"")
     parser.add_argument("--tone-client", required=True)
     parser.add_argument("--geometry", required=True, type=geometry.load, help="display-geometry.json from the build")
@@ -325,12 +350,14 @@ def main():
             log("passed")
             return 0
 
+        check_file(args.deb, args.newer_than, args.identity)
         expect(os.geteuid() == 0, "running as root, as the throw-away root's mounts need")
-        timed("the contents check", check_contents, args.deb, args.formats.split())
-        timed("lintian", check_lintian, args.deb)
+        timed("the contents check", check_contents, args.deb, args.formats.split(), args.identity)
         unpacked = tempfile.mkdtemp(prefix="orvanta-deb-unpacked-")
         try:
-            check_validators(args.deb, unpacked)
+            run("dpkg-deb", "--extract", args.deb, unpacked)
+            timed("lintian", check_lintian, args.deb, unpacked)
+            check_validators(unpacked)
         finally:
             shutil.rmtree(unpacked, ignore_errors=True)
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Checks the Windows zip as a Windows user meets it.
 
-    tests/package/check-zip.py --zip PATH --wine-smoke tests/windows/wine-smoke.py --geometry JSON --output DIR [--vst3]
+    tests/package/check-zip.py --zip PATH --newer-than Orvanta.exe --identity JSON
+                               --wine-smoke tests/windows/wine-smoke.py --geometry JSON --output DIR [--vst3]
 
+  - it is there, made after the build's Orvanta.exe (tools/package.sh zip
+    makes it), and named Orvanta-<version>-windows-x64.zip;
   - its listing is exactly Orvanta.exe, LICENSE, README.txt and, with --vst3,
     the Orvanta.vst3 bundle, all at the top level;
   - README.txt and LICENSE have Windows line ends, and the README says where
@@ -21,6 +24,11 @@ import tempfile
 import time
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+from harness import identity  # noqa: E402
+from harness.checks import Failure, expect, expect_made_after, log  # noqa: E402
+
 TOP_LEVEL = ["LICENSE", "Orvanta.exe", "README.txt"]
 VST3_BINARY = "Orvanta.vst3/Contents/x86_64-win/Orvanta.vst3"
 README_MUST_SAY = [
@@ -31,31 +39,25 @@ README_MUST_SAY = [
 ]
 
 
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok: " + message, flush=True)
-
-
 def check(args):
+    expect_made_after(args.zip, args.newer_than, "tools/package.sh zip")
+    name = "%s-%s-windows-x64.zip" % (args.identity.product_name, args.identity.version)
+    expect(os.path.basename(args.zip) == name, "the file is named %s (%s)" % (name, os.path.basename(args.zip)))
+
     with zipfile.ZipFile(args.zip) as archive:
         names = [info.filename for info in archive.infolist() if not info.filename.endswith("/")]
         files = {name: archive.read(name) for name in names}
-    print("the zip holds: %s" % ", ".join(names), flush=True)
-    print("measured: the zip is %d bytes" % os.path.getsize(args.zip), flush=True)
+    log("the zip holds: %s" % ", ".join(names))
+    log("measured: the zip is %d bytes" % os.path.getsize(args.zip))
 
     outside_bundle = sorted(n for n in names if not n.startswith("Orvanta.vst3/"))
-    expect(outside_bundle == TOP_LEVEL, "besides the plugin the zip holds exactly %s (%s)" % (TOP_LEVEL, outside_bundle))
+    expect(outside_bundle == TOP_LEVEL,
+           "besides the plugin the zip holds exactly %s (%s)" % (TOP_LEVEL, outside_bundle))
     in_bundle = [n for n in names if n.startswith("Orvanta.vst3/")]
     if args.vst3:
         expect(VST3_BINARY in in_bundle, "the zip holds the VST3 bundle with %s (%s)" % (VST3_BINARY, in_bundle))
     else:
         expect(not in_bundle, "this build makes no VST3, and the zip holds none (%s)" % in_bundle)
-    expect(os.path.basename(args.zip) == "Orvanta-1.0.0-windows-x64.zip", "the file is named %s" % os.path.basename(args.zip))
     expect(files["Orvanta.exe"][:2] == b"MZ", "Orvanta.exe is a Windows executable")
 
     for name in ("README.txt", "LICENSE"):
@@ -72,8 +74,8 @@ def check(args):
         exe = os.path.join(unpacked, "Orvanta.exe")
         started = time.monotonic()
         result = subprocess.run([sys.executable, args.wine_smoke, "--exe", exe, "--geometry", args.geometry,
-                                 "--output", args.output, "wine_smoke"])
-        print("measured: the Wine smoke test of the unpacked exe took %.1f s" % (time.monotonic() - started), flush=True)
+                                 "--output", args.output, "wine-smoke"])
+        log("measured: the Wine smoke test of the unpacked exe took %.1f s" % (time.monotonic() - started))
         expect(result.returncode == 0, "the Orvanta.exe unpacked from the zip passes the Wine smoke test")
     finally:
         shutil.rmtree(unpacked, ignore_errors=True)
@@ -81,7 +83,9 @@ def check(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--zip", required=True)
+    parser.add_argument("--zip", required=True, help="the zip tools/package.sh zip made")
+    parser.add_argument("--newer-than", required=True, help="the build's Orvanta.exe, which the zip must be newer than")
+    parser.add_argument("--identity", required=True, type=identity.load, help="identity.json from the build")
     parser.add_argument("--wine-smoke", required=True)
     parser.add_argument("--geometry", required=True, help="display-geometry.json from the native build")
     parser.add_argument("--output", required=True, help="folder for the smoke test's logs and screenshots")
@@ -90,9 +94,9 @@ def main():
     try:
         check(args)
     except Failure as e:
-        print("FAILED: %s" % e, flush=True)
+        log("FAILED: %s" % e)
         return 1
-    print("passed", flush=True)
+    log("passed")
     return 0
 
 

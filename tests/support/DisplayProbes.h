@@ -3,6 +3,8 @@
 #include "EditorPalette.h"
 #include "TunerDisplay.h"
 
+#include <array>
+
 /** Points of the tuner display at which the pixel tests, here and on a real
     screen, look, all taken from the display's geometry.
 */
@@ -45,6 +47,15 @@ namespace DisplayProbes
     inline juce::Point<int> gaugeLine (const TunerDisplay::Geometry& g)
     {
         return TunerDisplay::ballCentre (g, 0.25f).toInt();
+    }
+
+    /** On the gauge line along its length, far from any ball: near both
+        ends, and a quarter of the way in from each.
+    */
+    inline std::array<juce::Point<int>, 4> gaugeLineAlong (const TunerDisplay::Geometry& g)
+    {
+        return { TunerDisplay::ballCentre (g, 0.08f).roundToInt(), TunerDisplay::ballCentre (g, 0.25f).roundToInt(),
+                 TunerDisplay::ballCentre (g, 0.75f).roundToInt(), TunerDisplay::ballCentre (g, 0.92f).roundToInt() };
     }
 
     /** Just above the gauge line an eighth of the way along: inside the 7 px

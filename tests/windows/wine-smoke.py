@@ -2,7 +2,7 @@
 """Starts the Windows build under Wine and checks that it works as a program.
 
     tests/windows/wine-smoke.py --list
-    tests/windows/wine-smoke.py --exe Orvanta.exe --geometry JSON --output DIR wine_smoke
+    tests/windows/wine-smoke.py --exe Orvanta.exe --geometry JSON --output DIR wine-smoke
 
 Everything runs in a fresh temporary Wine prefix on a display of its own
 (Xvfb), with a null ALSA device as the default so that Wine's audio opens,
@@ -20,7 +20,7 @@ The settings file is seeded with a reference of 432 Hz; after the reset and
 the close, the file must hold 440 Hz, which shows both that the reset ran
 and that closing wrote the state.
 
-The case window_icon reads the window's _NET_WM_ICON, through which Wine
+The case window-icon reads the window's _NET_WM_ICON, through which Wine
 shows X the window's icons: only images of the sizes the window class takes
 from the executable's icon resources (32 pixels, and 16), the 32 pixel one
 among them, each of them Orvanta's; an icon set at run time from the 256
@@ -290,8 +290,8 @@ def case_window_icon(args, session):
 
 
 CASES = {
-    "wine_smoke": case_wine_smoke,
-    "window_icon": case_window_icon,
+    "wine-smoke": case_wine_smoke,
+    "window-icon": case_window_icon,
 }
 
 

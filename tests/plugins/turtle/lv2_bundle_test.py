@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks the built LV2 bundle with the LV2 tools that hosts rely on.
 
-    lv2_bundle_test.py BUNDLE MEND_SCRIPT PLUGIN_URI
+    lv2_bundle_test.py BUNDLE MEND_SCRIPT IDENTITY_JSON
 
-- lv2ls lists exactly our https URI;
-- lv2info shows the analyser class, the author's real e-mail and homepage,
+- lv2ls lists exactly our https URI (identity.json's, as all the names here);
+- lv2info shows the name, the analyser class, the author's real e-mail and homepage,
   one audio input and one audio output and no preset;
 - sord_validate finds no error in the bundle checked together with the LV2
   schemas (the specification bundles in the system's LV2 folders);
@@ -22,6 +22,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+from harness import identity  # noqa: E402
 
 SYSTEM_LV2_DIRS = ["/usr/lib/lv2", "/usr/share/lv2", "/usr/local/lib/lv2"]
 
@@ -102,7 +106,9 @@ def main():
         print(__doc__)
         return 2
 
-    bundle, mend_script, uri = sys.argv[1:]
+    bundle, mend_script, identity_path = sys.argv[1:]
+    built = identity.load(identity_path)
+    uri = built.lv2_uri
     schemas = schema_bundles()
     check(any(os.path.basename(s) == "core.lv2" for s in schemas), "the LV2 core specification is installed")
 
@@ -115,17 +121,17 @@ def main():
             os.symlink(s, os.path.join(lv2_path, os.path.basename(s)))
         env = dict(os.environ, LV2_PATH=lv2_path)
 
-        #======================================================================
+        # =====================================================================
         code, listing = run(["lv2ls"], env)
         check(code == 0 and listing.split() == [uri], "lv2ls lists exactly " + uri + ": " + listing.strip())
 
         code, info = run(["lv2info", uri], env)
         check(code == 0, "lv2info knows the plugin")
         print(info)
-        check(field(info, "Name") == "Orvanta", "name is Orvanta")
+        check(field(info, "Name") == built.product_name, "name is %s: %s" % (built.product_name, field(info, "Name")))
         check(field(info, "Class") == "Analyser Plugin", "class is Analyser Plugin: %s" % field(info, "Class"))
-        check(field(info, "Author Email") == "mailto:hello@orvanta.org", "author e-mail: %s" % field(info, "Author Email"))
-        check(field(info, "Author Homepage") == "https://orvanta.org", "author homepage: %s" % field(info, "Author Homepage"))
+        check(field(info, "Author Email") == "mailto:" + built.email, "author e-mail: %s" % field(info, "Author Email"))
+        check(field(info, "Author Homepage") == built.url, "author homepage: %s" % field(info, "Author Homepage"))
         check(presets(info) == [], "no preset is listed: %r" % presets(info))
 
         audio = [(s, t) for s, t in ports(info) if any(x.endswith("#AudioPort") for x in t)]
@@ -134,7 +140,7 @@ def main():
         check(inputs == ["audio_in_1"] and outputs == ["audio_out_1"],
               "one audio input and one audio output: %s / %s" % (inputs, outputs))
 
-        #======================================================================
+        # =====================================================================
         code, errors, output = validate(own, schemas)
         check(code == 0 and errors == 0, "sord_validate finds no error in the bundle (%d)" % errors)
         if errors != 0:

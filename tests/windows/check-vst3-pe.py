@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Inspects the cross-built Windows VST3 bundle without loading it.
 
-    tests/plugins/windows/check-vst3-pe.py path/to/Orvanta.vst3
+    tests/windows/check-vst3-pe.py path/to/Orvanta.vst3
 
 Checks, with mingw's objdump, that the bundle holds its module where VST3
 hosts look (Contents/x86_64-win/Orvanta.vst3), that the module is a 64-bit
@@ -21,7 +21,7 @@ OBJDUMP = "x86_64-w64-mingw32-objdump"
 
 def system_dlls():
     here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "..", "..", "windows", "check-pe.py")
+    path = os.path.join(here, "check-pe.py")
     # The executable's check keeps the one list of Windows' own DLLs.
     return runpy.run_path(path)["SYSTEM_DLLS"]
 

@@ -3,6 +3,7 @@
 // saved and restored. The Windows build runs these too, under Wine, over its
 // own VST3 bundle.
 
+#include "BuildFacts.h"
 #include "PluginHostTestSupport.h"
 
 #include "../../support/Signals.h"
@@ -36,11 +37,14 @@ class PluginHostIdentity : public BuiltPluginTest
 TEST_P (PluginHostIdentity, TheScanFindsItWithItsIdentity)
 {
     juce::String error;
+    const auto identity = BuildFacts::read (ORVANTA_IDENTITY, error);
+    ASSERT_TRUE (identity.isObject()) << error;
+
     const auto description = host.find (GetParam(), error);
     ASSERT_TRUE (description.fileOrIdentifier.isNotEmpty()) << error;
 
-    EXPECT_EQ (description.name, "Orvanta");
-    EXPECT_EQ (description.manufacturerName, "Orvanta");
+    EXPECT_EQ (description.name, identity["productName"].toString());
+    EXPECT_EQ (description.manufacturerName, identity["vendor"].toString());
     EXPECT_EQ (description.pluginFormatName, GetParam().formatName);
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 1);
@@ -48,25 +52,29 @@ TEST_P (PluginHostIdentity, TheScanFindsItWithItsIdentity)
 
     if (GetParam().format == Format::vst3)
     {
-        EXPECT_EQ (description.category, "Fx|Analyzer");
-        EXPECT_EQ (description.version, "1.0.0");
+        EXPECT_EQ (description.category, identity["vst3Category"].toString());
+        EXPECT_EQ (description.version, identity["version"].toString());
     }
     else
     {
-        EXPECT_EQ (description.fileOrIdentifier, "https://orvanta.org/plugins/orvanta");
+        EXPECT_EQ (description.fileOrIdentifier, identity["lv2Uri"].toString());
         EXPECT_EQ (description.category, "Analyser Plugin");
     }
 }
 
 TEST_P (PluginHostIdentity, TheInstanceHasTheProcessorsBusesAndNoLatency)
 {
+    juce::String error;
+    const auto identity = BuildFacts::read (ORVANTA_IDENTITY, error);
+    ASSERT_TRUE (identity.isObject()) << error;
+
     for (double rate : { 44100.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
         auto instance = createPrepared (rate, 512);
         ASSERT_NE (instance, nullptr);
 
-        EXPECT_EQ (instance->getName(), "Orvanta");
+        EXPECT_EQ (instance->getName(), identity["productName"].toString());
         EXPECT_EQ (instance->getLatencySamples(), 0);
         EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
         EXPECT_FALSE (instance->acceptsMidi());

@@ -1,17 +1,13 @@
 // The plugin's editor, opened through JUCE's hosting code in a window of the
-// host's own, as a DAW shows it, and probed on the X server's screen.
+// host's own, as a DAW shows it, and probed on the X server's screen where
+// display-geometry.json says, for the colours it gives.
 
+#include "BuildFacts.h"
 #include "PluginHostTestSupport.h"
 #include "ScreenCapture.h"
 
-#include "../../../editor/EditorPalette.h"
-#include "../../../editor/TunerDisplay.h"
-
 namespace
 {
-    constexpr int editorWidth = 440;
-    constexpr int editorHeight = 350;
-
     int colourDistance (juce::Colour a, juce::Colour b)
     {
         return juce::jmax (std::abs (a.getRed() - b.getRed()),
@@ -29,12 +25,27 @@ class PluginHostEditor : public BuiltPluginTest
 // gauge curve along its length, and no tuning colour anywhere on the screen.
 TEST_P (PluginHostEditor, OpensThroughTheHostAndDrawsTheGauge)
 {
+    juce::String error;
+    const auto geometry = BuildFacts::read (ORVANTA_DISPLAY_GEOMETRY, error);
+    ASSERT_TRUE (geometry.isObject()) << error;
+
+    const int editorWidth = geometry["editor"]["width"];
+    const int editorHeight = geometry["editor"]["height"];
+    const auto probes = geometry["probes"];
+    const auto palette = geometry["palette"];
+    const auto lineColour = BuildFacts::colour (palette["idleLineColour"]);
+    const auto& screenArea = geometry["screenArea"];
+    const juce::Rectangle<int> screen (screenArea[0], screenArea[1], screenArea[2], screenArea[3]);
+    ASSERT_FALSE (screen.isEmpty()) << "no screen area in " << ORVANTA_DISPLAY_GEOMETRY;
+
+    juce::Array<juce::Point<int>> alongTheLine;
+    if (const auto* points = geometry["gaugeLineAlong"].getArray())
+        for (const auto& p : *points)
+            alongTheLine.add (BuildFacts::point (p));
+    ASSERT_FALSE (alongTheLine.isEmpty()) << "no gauge line points in " << ORVANTA_DISPLAY_GEOMETRY;
+
     auto instance = createPrepared (44100.0, 512);
     ASSERT_NE (instance, nullptr);
-
-    const auto geometry = TunerDisplay::Geometry::forSize (editorWidth, editorHeight);
-    const auto well = TunerDisplay::ballCentre (geometry, 0.5f).roundToInt();
-    const auto screen = geometry.clip;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Image shot;
@@ -72,39 +83,42 @@ TEST_P (PluginHostEditor, OpensThroughTheHostAndDrawsTheGauge)
                 continue;
             }
 
-            const auto expect = [&] (juce::Point<int> p, juce::Colour colour, int tolerance, const char* what) {
+            const auto expect = [&] (const char* probe, int tolerance, const char* what) {
+                const auto p = BuildFacts::point (probes[probe]["point"]);
                 const auto seen = shot.getPixelAt (p.x, p.y);
 
-                if (colourDistance (seen, colour) > tolerance)
+                if (colourDistance (seen, BuildFacts::colour (probes[probe]["colour"])) > tolerance)
                     problems.add (juce::String (what) + " at " + p.toString() + " is " + seen.toDisplayString (false));
             };
 
-            expect ({ 2, 2 }, EditorPalette::backgroundColour, 4, "window background");
-            expect ({ 100, 20 }, EditorPalette::faceColour, 4, "face");
-            expect (well, EditorPalette::screenBottomColour, 4, "centre well");
+            expect ("background", 4, "window background");
+            expect ("face", 4, "face");
+            expect ("well", 4, "centre well");
 
-            for (float t : { 0.08f, 0.25f, 0.75f, 0.92f })
+            for (const auto p : alongTheLine)
             {
-                const auto p = TunerDisplay::ballCentre (geometry, t).roundToInt();
                 int nearest = 255;
 
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        nearest = juce::jmin (nearest, colourDistance (shot.getPixelAt (p.x + dx, p.y + dy), EditorPalette::idleLineColour));
+                        nearest = juce::jmin (nearest, colourDistance (shot.getPixelAt (p.x + dx, p.y + dy), lineColour));
 
                 if (nearest > 20)
                     problems.add ("no gauge line near " + p.toString());
 
                 // Ten pixels below the line is the screen, not the line.
-                if (colourDistance (shot.getPixelAt (p.x, p.y + 10), EditorPalette::idleLineColour) <= 20)
+                if (colourDistance (shot.getPixelAt (p.x, p.y + 10), lineColour) <= 20)
                     problems.add ("the line colour spreads below " + p.toString());
             }
 
             int tuningPixels = 0;
+            const juce::Colour tuningColours[] { BuildFacts::colour (palette["tuneGreen"]),
+                                                 BuildFacts::colour (palette["tuneAmber"]),
+                                                 BuildFacts::colour (palette["tuneRed"]) };
 
             for (int y = screen.getY(); y < screen.getBottom(); ++y)
                 for (int x = screen.getX(); x < screen.getRight(); ++x)
-                    for (auto colour : { EditorPalette::tuneGreen, EditorPalette::tuneAmber, EditorPalette::tuneRed })
+                    for (auto colour : tuningColours)
                         if (colourDistance (shot.getPixelAt (x, y), colour) <= 40)
                             ++tuningPixels;
 

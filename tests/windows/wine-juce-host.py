@@ -2,10 +2,10 @@
 """Runs the host test program, cross-built for Windows, under Wine over the
 cross-built VST3 bundle.
 
-    tests/plugins/windows/wine-host.py --list
-    tests/plugins/windows/wine-host.py --exe OrvantaPluginHostTests.exe --output DIR plugin_host
+    tests/windows/wine-juce-host.py --list
+    tests/windows/wine-juce-host.py --exe OrvantaPluginHostTests.exe --output DIR juce-host
 
-The program is the one the Linux build runs (tests/plugins/host/), built
+The program is the one the Linux build runs (tests/plugins/juce-host/), built
 for VST3 alone; the bundle's path is compiled into it. It runs in a fresh
 Wine prefix on a display of its own, with the suites that need no screen:
 the scan finds the plugin with its identity, a tone, silence and noise pass
@@ -29,7 +29,7 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from harness import cases, processes, wine  # noqa: E402
 from harness.checks import Failure, expect, log  # noqa: E402
@@ -39,7 +39,7 @@ SUITES = ("PluginHostIdentity", "PluginHostPassThrough", "PluginHostState",
 PARAMETER = "VST3"
 # The run takes seconds; the limit leaves CTest's time for the prefix's set-up.
 RUN_TIMEOUT = 180
-REPORT = "plugin-host-tests.xml"
+REPORT = "juce-host-tests.xml"
 
 
 def report_failures(report):
@@ -66,7 +66,7 @@ def report_failures(report):
     return problems
 
 
-def case_plugin_host(args, session):
+def case_juce_host(args, session):
     """The host test program under Wine: identity, pass-through and state of the Windows VST3."""
     exe = os.path.abspath(args.exe)
     expect(os.path.isfile(exe), "the host test program is built: %s" % exe)
@@ -97,7 +97,7 @@ def case_plugin_host(args, session):
 
 
 CASES = {
-    "plugin_host": case_plugin_host,
+    "juce-host": case_juce_host,
 }
 
 

@@ -1,0 +1,31 @@
+# What the packages are called and where CPack puts them: CPack's set-up
+# (OrvantaPackaging) names them so, and the tests that check them
+# (tests/package) are handed these paths. tools/package.sh makes them.
+#
+#   ORVANTA_PACKAGE_NAME       the Debian package's name
+#   ORVANTA_PACKAGE_DIR        the folder CPack writes the packages into
+#   ORVANTA_PACKAGE_FILE_NAME  the package's file name, without its suffix
+#   ORVANTA_PACKAGE_FILE       the package's path: the .deb on Linux, the zip on Windows
+
+set (ORVANTA_PACKAGE_NAME "orvanta")
+set (ORVANTA_PACKAGE_DIR "${CMAKE_BINARY_DIR}/packages")
+
+if (WIN32)
+    set (ORVANTA_PACKAGE_FILE_NAME "${ORVANTA_PRODUCT_NAME}-${PROJECT_VERSION}-windows-x64")
+    set (ORVANTA_PACKAGE_FILE "${ORVANTA_PACKAGE_DIR}/${ORVANTA_PACKAGE_FILE_NAME}.zip")
+    return()
+endif()
+
+# Debian's own name for the machine, as CPack's DEB generator would ask dpkg
+# for it; asked here, so that the file's name is known before CPack runs.
+set (ORVANTA_DEB_RELEASE 1)
+if (NOT ORVANTA_DEB_ARCHITECTURE)
+    find_program (ORVANTA_DPKG dpkg REQUIRED)
+    execute_process (COMMAND "${ORVANTA_DPKG}" --print-architecture
+                     OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                     COMMAND_ERROR_IS_FATAL ANY)
+    set (ORVANTA_DEB_ARCHITECTURE "${architecture}" CACHE INTERNAL "dpkg --print-architecture")
+endif()
+
+set (ORVANTA_PACKAGE_FILE_NAME "${ORVANTA_PACKAGE_NAME}_${PROJECT_VERSION}-${ORVANTA_DEB_RELEASE}_${ORVANTA_DEB_ARCHITECTURE}")
+set (ORVANTA_PACKAGE_FILE "${ORVANTA_PACKAGE_DIR}/${ORVANTA_PACKAGE_FILE_NAME}.deb")

@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""Orvanta's plugins in hosts that are not ours, as Debian ships them.
+
+Each case runs one host on a JACK dummy server of its own, with a HOME of its
+own, and with the host's plugin search pointed at the bundle under test alone:
+
+    jalv          jalv runs the LV2; a tone through it comes out unchanged.
+    ardour-lv2    headless Ardour puts the LV2 on a mono track; the same.
+    ardour-vst3   headless Ardour puts the VST3 on a mono track; the same.
+    vst3-scanner  Ardour's VST3 scanner loads and indexes the bundle.
+
+The tone and the host's output are recorded side by side by our recorder
+(orvanta-recorder), so both channels of the recording come from the same JACK
+cycle and must agree sample for sample.
+
+    plugin_hosts.py --lv2 BUNDLE --vst3 BUNDLE --identity JSON --tone-client PATH
+                    --recorder PATH --output DIR CASE
+    plugin_hosts.py --list [--formats LV2 VST3]
+
+Exit status: 0 passed, 1 failed.
+"""
+
+import os
+import shutil
+import struct
+import sys
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+from harness import ardour, cases, checks, identity, talking  # noqa: E402
+from harness.ardour import ArdourSession  # noqa: E402
+from harness.checks import Failure, expect, log  # noqa: E402
+from harness.jalv import Jalv  # noqa: E402
+from harness.tone import ToneClient  # noqa: E402
+from harness.wav import read_wav  # noqa: E402
+
+# How many seconds of audio each recording holds, from the tone's onset on.
+# The server freewheels meanwhile, so this is audio time, not the time the
+# test takes.
+RECORD_SECONDS = 8
+# Ardour's own delay has settled by then; its tracks are compared over these
+# last seconds of the recording.
+SETTLED_SECONDS = 3
+TONE_HZ, TONE_AMPLITUDE = 441.3, 0.9
+
+
+def wait_until(what, condition, timeout, interval=0.05):
+    """The harness's wait, with how long it took logged: the hosts' start-up
+    and the freewheeling runs are worth watching, never a reason to fail."""
+    return checks.wait_until(what, condition, timeout, interval, log_time=True)
+
+
+# =============================================================================
+# Plugin search paths that hold nothing but the bundle under test.
+
+def lv2_path_with(session, bundle):
+    folder = session.path("lv2")
+    os.makedirs(folder)
+    os.symlink(os.path.abspath(bundle), os.path.join(folder, os.path.basename(bundle)))
+    session.extra_env["LV2_PATH"] = folder
+    return folder
+
+
+def vst3_home_with(session, bundle):
+    """Puts the VST3 bundle in the private HOME's ~/.vst3, the per-user place
+    every Linux host searches; the system places hold no VST3 here."""
+    folder = os.path.join(session.home, ".vst3")
+    os.makedirs(folder)
+    target = os.path.join(folder, os.path.basename(bundle))
+    shutil.copytree(bundle, target, symlinks=True)
+    for system_folder in ("/usr/lib/vst3", "/usr/local/lib/vst3"):
+        if os.path.isdir(system_folder) and os.listdir(system_folder):
+            log("note: %s holds VST3 bundles a host may also list" % system_folder)
+    return target
+
+
+# =============================================================================
+class Recorder:
+    """Our recorder on some ports, the tone's first: it keeps the frames from
+    the tone's onset on in memory and stays in the graph until it is told to
+    write them and go. So no client leaves the server while it freewheels, a
+    change that can leave a host waiting for the client that went; and the
+    recording cannot end before the host has followed the server back into
+    real time."""
+
+    def __init__(self, session, binary, frames, ports):
+        self.process = talking.start(session, "recorder", [binary, str(frames)] + ports, stop_timeout=10)
+        talking.wait_for_line("the recorder connected", self.process, "ready", 20)
+
+    def recorded(self):
+        """How many frames it holds so far."""
+        return int(talking.ask("the recorder's count", self.process, "frames?", "frames ", 10).split()[1])
+
+    def write(self, path):
+        answer = talking.ask("the recorder's file", self.process, "write " + path, ("ok", "?"), 30)
+        expect(answer == "ok", "the recorder wrote %s" % os.path.basename(path))
+
+    def finish(self):
+        """Ends it as it should end: its input closed, its status 0."""
+        self.process.stdin.close()
+        wait_until("the recorder to exit", lambda: self.process.poll() is not None, 10)
+        expect(self.process.returncode == 0, "the recorder exited cleanly (%d)" % self.process.returncode)
+
+
+def record_through(session, tone, output_ports, recorder_binary, host_freewheels=None):
+    """Records the tone and some output ports together while the tone plays;
+    returns the tone and each port's recording, as floats.
+
+    On a loaded machine a host can miss a cycle's deadline, and JACK then
+    runs the cycle with that host's buffers left over from the one before.
+    So the tone starts only once the server freewheels: every cycle then
+    waits for all its clients, and what is recorded is what the host made.
+    host_freewheels(), if given, asks the host whether it has seen the
+    server's freewheel mode: the tone starts once it has, and the recorder
+    goes once it is back in real time."""
+    # Kept beside the logs, so that a failure can be listened to.
+    recording = os.path.join(session.output_dir, "%s-through.wav" % session.name)
+    if os.path.exists(recording):
+        os.remove(recording)
+    rate, period = session.jack.rate, session.jack.period
+    frames = RECORD_SECONDS * rate
+    recorder = Recorder(session, recorder_binary, frames, [tone.port] + output_ports)
+
+    def recorder_connected():
+        return (all(session.jack_connections(port) for port in output_ports)
+                and len(session.jack_connections(tone.port)) >= tone.listeners + 1)
+
+    wait_until("the recorder connected to every port", recorder_connected, 10)
+    tone.freewheel(True)
+    try:
+        if host_freewheels is not None:
+            wait_until("the host to follow the freewheel mode", lambda: host_freewheels() is True, 20, 0.02)
+        tone.set(TONE_HZ, TONE_AMPLITUDE)
+        wait_until("the recording", lambda: recorder.recorded() >= frames, 120, 0.01)
+    finally:
+        tone.freewheel(False)
+    if host_freewheels is not None:
+        wait_until("the host back in real time", lambda: host_freewheels() is False, 20, 0.02)
+    recorder.write(recording)
+    recorder.finish()
+    tone.set(0, 0)
+
+    recorded_rate, channels = read_wav(recording)
+    expect(recorded_rate == rate and len(channels) == 1 + len(output_ports) and len(channels[0]) == frames,
+           "the recording holds %d frames of %d channels at %d Hz" % (len(channels[0]), len(channels), recorded_rate))
+    played = channels[0]
+    # It starts with the JACK cycle in which the tone starts, and the tone's
+    # first sample is zero: all but that cycle's first frames hold the tone.
+    sounding = sum(1 for v in played if v != 0)
+    expect(sounding >= frames - period, "the tone sounds throughout the recording (%d of %d frames)"
+           % (sounding, frames))
+    # The tone comes at nearly full scale; a host that mixed, scaled or
+    # muted it would leave far smaller peaks.
+    peak = max(abs(v) for v in played)
+    expect(peak > 0.8 * TONE_AMPLITUDE, "the tone peaks at %.3f of full scale" % peak)
+    return channels
+
+
+def bit_patterns(samples):
+    """The 32 bits of each float sample, so that -0.0 and 0.0 differ too."""
+    return struct.unpack("<%dI" % len(samples), struct.pack("<%df" % len(samples), *samples))
+
+
+def expect_same(what, expected, actual):
+    """Both recordings hold the same samples, bit for bit, frame for frame."""
+    mismatches = [i for i, (a, b) in enumerate(zip(bit_patterns(expected), bit_patterns(actual))) if a != b]
+    if mismatches:
+        first = mismatches[0]
+        shift = delay_between(expected, actual)
+        raise Failure("%s: %d of %d frames differ; the first at frame %d: %r, expected %r%s"
+                      % (what, len(mismatches), len(expected), first, actual[first], expected[first],
+                         "; it is %d frames late" % shift if shift else ""))
+    log("ok: %s, all %d frames" % (what, len(expected)))
+
+
+def delay_between(played, returned, start=None, longest=8192, span=4096):
+    """The delay in frames after which returned repeats played from frame start
+    on (where the tone starts, unless given), if there is one: it tells a
+    latency fault from a changed signal."""
+    if start is None:
+        start = next((i for i, v in enumerate(played) if v != 0), None)
+    if start is None or start + longest + span > len(returned):
+        return None
+    for shift in range(longest):
+        if returned[start + shift:start + shift + span] == played[start:start + span]:
+            return shift
+    return None
+
+
+# =============================================================================
+# jalv
+
+def case_jalv(args, session):
+    lv2_path_with(session, args.lv2)
+    session.start_jack()
+    jalv = Jalv(session, args.identity.lv2_uri)
+
+    inputs, outputs = jalv.audio_ports()
+    expect(len(inputs) == 1 and len(outputs) == 1,
+           "jalv shows the mono layout: one audio input and one audio output (%s, %s)" % (inputs, outputs))
+
+    tone = ToneClient(session, args.tone_client, inputs[0])
+    expect(session.jack_connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
+    played, returned = record_through(session, tone, outputs, args.recorder)
+    expect_same("jalv's output is the tone", played, returned)
+    expect(jalv.is_running(), "jalv is still running")
+
+
+# =============================================================================
+# Headless Ardour
+
+def case_ardour(args, session, plugin_type):
+    if plugin_type == "LV2":
+        lv2_path_with(session, args.lv2)
+        plugin_id = args.identity.lv2_uri
+    else:
+        # Ardour reads VST3 plugins from its scanner's index; here the scanner
+        # indexes the bundle before the session starts.
+        ardour.scan_vst3(session, vst3_home_with(session, args.vst3))
+        plugin_id = args.identity.product_name
+
+    host = ArdourSession.start(session, plugin_type, plugin_id)
+    facts = host.facts
+    expect(facts.get("listed") == "1", "Ardour lists one %s plugin, the bundle under test (%s)"
+           % (plugin_type, facts.get("listed")))
+    expect(facts.get("name") == args.identity.product_name,
+           "the track's first plugin is %s (%s)" % (args.identity.product_name, facts.get("name")))
+    expect(facts.get("type") == plugin_type, "Ardour loaded it as %s (%s)" % (plugin_type, facts.get("type")))
+    expect(facts.get("active") == "true", "the plugin is active")
+    expect(facts.get("inputs") == "1" and facts.get("outputs") == "1",
+           "the plugin runs with one audio input and one output (%s in, %s out)"
+           % (facts.get("inputs"), facts.get("outputs")))
+
+    expect(facts.get("latency") == "0", "the plugin reports no latency (%s)" % facts.get("latency"))
+
+    # Ardour connects none of its ports itself here: only the tone will feed the tracks.
+    ports = host.ports
+    expect(not session.jack_connections(ports["track_in"]) and not session.jack_connections(ports["plain_in"]),
+           "the tracks' inputs are not connected yet")
+    tone = ToneClient(session, args.tone_client, ports["track_in"])
+    try:
+        ardour_through(args, session, host, tone)
+    except Failure:
+        host.dump_stacks()
+        raise
+
+
+def ardour_through(args, session, host, tone):
+    """Plays the tone through both of Ardour's tracks and checks what comes out."""
+    ports = host.ports
+    tone.also_to(ports["plain_in"])
+    expect(session.jack_connections(ports["track_in"]) == [tone.port]
+           and session.jack_connections(ports["plain_in"]) == [tone.port],
+           "only the tone feeds the two tracks")
+
+    # Ardour changes its own delay when it sees the server freewheel, so the
+    # tone starts only once it has.
+    played, through_plugin, plain = record_through(session, tone, [ports["track_out"], ports["plain_out"]],
+                                                   args.recorder, host.freewheeling)
+
+    # Ardour delays a monitored input by some frames of its own: 32 here in
+    # real time, 32 or 544 once the server freewheels, and not always the
+    # same for the two tracks. It may change that delay a moment after it
+    # says it freewheels, so the check is over the recording's last seconds,
+    # once the delay has settled: there each track must give the tone back
+    # unchanged, frame for frame; the plain one shows that Ardour's path
+    # alone does the same, and its delay is logged beside the plugin's.
+    settled = len(played) - SETTLED_SECONDS * session.jack.rate
+    for what, recorded in (("the track through Orvanta", through_plugin), ("the plain track", plain)):
+        delay = delay_between(played, recorded, settled)
+        expect(delay is not None, "%s gives the tone back, %s frames late" % (what, delay))
+        expect_same("%s over its last %d s is the tone %d frames late" % (what, SETTLED_SECONDS, delay),
+                    played[settled:len(played) - delay], recorded[settled + delay:])
+
+    facts = host.quit()
+    expect(facts.get("timed") == "true", "Ardour timed the plugin's process while the tone played (on average %s us)"
+           % facts.get("average_us"))
+    expect(host.is_running(), "Ardour is still running")
+
+
+# =============================================================================
+# Ardour's VST3 scanner
+
+def case_vst3_scanner(args, session):
+    output = ardour.scan_vst3(session, vst3_home_with(session, args.vst3), verbose=True)
+    log(output.strip())
+    complaints = [line for line in output.splitlines() if line.startswith(("[ERROR]", "[WARNING]"))]
+    expect(not complaints, "the scanner reports no error or warning (%s)" % complaints)
+
+    index = ardour.vst3_index_files(session)
+    expect(len(index) == 1, "the scanner wrote one index file (%s)" % index)
+    root = ElementTree.parse(index[0]).getroot()
+    plugins = root.findall(".//VST3Info")
+    expect(len(plugins) == 1, "the index lists one plugin (%d)" % len(plugins))
+    info = plugins[0].attrib
+    log("index: %s" % info)
+    expected = {
+        "uid": args.identity.vst3_class_id,
+        "name": args.identity.product_name,
+        "vendor": args.identity.vendor,
+        "category": args.identity.vst3_category,
+        "url": args.identity.url,
+        "email": args.identity.email,
+        "n_inputs": "1",
+        "n_outputs": "1",
+        "n_aux_inputs": "0",
+        "n_aux_outputs": "0",
+        "n_midi_inputs": "0",
+        "n_midi_outputs": "0",
+    }
+    wrong = {key: (info.get(key), value) for key, value in expected.items() if info.get(key) != value}
+    expect(not wrong, "the index holds Orvanta's identity, buses and no MIDI (indexed, expected: %s)" % wrong)
+
+
+CASES = {
+    "jalv": case_jalv,
+    "ardour-lv2": lambda args, session: case_ardour(args, session, "LV2"),
+    "ardour-vst3": lambda args, session: case_ardour(args, session, "VST3"),
+    "vst3-scanner": case_vst3_scanner,
+}
+
+# The plugin format each case needs: a build makes the tests of the formats it builds.
+CASE_FORMATS = {"jalv": "LV2", "ardour-lv2": "LV2", "ardour-vst3": "VST3", "vst3-scanner": "VST3"}
+
+
+def add_arguments(parser):
+    parser.add_argument("--lv2", help="the Orvanta.lv2 bundle")
+    parser.add_argument("--vst3", help="the Orvanta.vst3 bundle")
+    parser.add_argument("--identity", type=identity.load, help="identity.json from the build")
+    parser.add_argument("--tone-client")
+    parser.add_argument("--recorder", help="the recorder's binary, orvanta-recorder")
+    parser.add_argument("--formats", nargs="*", default=sorted(set(CASE_FORMATS.values())),
+                        help="with --list, the plugin formats built (all unless given)")
+
+
+if __name__ == "__main__":
+    # A failure shows every log: the host's, its JACK server's, the recorder's.
+    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("identity", "tone_client", "recorder"),
+              start_x=False, listed=lambda args, name: CASE_FORMATS[name] in args.formats, failure_logs=(".log",))
