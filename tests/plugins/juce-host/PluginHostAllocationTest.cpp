@@ -4,8 +4,8 @@
 
 #include "PluginHostTestSupport.h"
 
-#include "../../support/AllocationCounter.h"
-#include "../../support/Signals.h"
+#include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <cstdlib>
 

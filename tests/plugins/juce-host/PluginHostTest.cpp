@@ -6,7 +6,7 @@
 #include "BuildFacts.h"
 #include "PluginHostTestSupport.h"
 
-#include "../../support/Signals.h"
+#include "support/Signals.h"
 
 #include <cstring>
 

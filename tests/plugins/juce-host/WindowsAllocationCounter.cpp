@@ -7,7 +7,7 @@
 // (operator new and delete of mingw's statically linked libstdc++ end in
 // those). A counter made after a plugin is loaded watches that plugin too.
 
-#include "../../support/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "WindowsAllocationHooks.h"
 
 #include <windows.h>
