@@ -62,10 +62,11 @@ class DebianSourceList(unittest.TestCase):
     def test_deb822_archive_becomes_one_deb_src_line_per_suite(self):
         result = run({"sources.list.d/debian.sources": DEB822_ARCHIVE})
         self.assertEqual(result.returncode, 0, result.stderr)
+        signed = "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] "
         self.assertEqual(result.stdout.splitlines(), [
-            "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://mirror.example/debian bookworm main contrib",
-            "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://mirror.example/debian bookworm-updates main contrib",
-            "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://mirror.example/debian-security bookworm-security main",
+            signed + "http://mirror.example/debian bookworm main contrib",
+            signed + "http://mirror.example/debian bookworm-updates main contrib",
+            signed + "http://mirror.example/debian-security bookworm-security main",
         ])
 
     def test_one_line_entries_keep_their_options_and_come_once(self):
