@@ -97,4 +97,5 @@ if (TARGET Orvanta_VST3 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
     add_subdirectory ("${ORVANTA_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
     add_subdirectory ("${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/host" "${CMAKE_BINARY_DIR}/tests/plugins/host")
+    add_subdirectory ("${CMAKE_CURRENT_SOURCE_DIR}/tests/plugins/validators" "${CMAKE_BINARY_DIR}/tests/plugins/validators")
 endif()

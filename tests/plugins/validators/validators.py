@@ -4,6 +4,9 @@
     vst3-validator  Steinberg's VST3 validator, with its extensive tests (-e),
                     over the VST3 bundle: every test passes, and the plugin
                     publishes no program list (it has a single program).
+    vst3-validator-wine
+                    the same, cross-built for Windows, under Wine over the
+                    Windows build's VST3 bundle, in a fresh prefix.
     pluginval-vst3  pluginval at strictness 10 over the VST3 bundle, its
                     editor tests on, on a private X display.
     pluginval-lv2   the same over the LV2 plugin, named by its URI; JUCE's
@@ -15,7 +18,7 @@ summary of each test group is written to this script's log.
 
     validators.py --vst3-validator PATH --pluginval PATH --vst3 BUNDLE
                   --lv2 BUNDLE --lv2-uri URI --plugin-name NAME --output DIR CASE
-    validators.py --list [--formats LV2 VST3]
+    validators.py --list [--formats LV2 VST3 VST3-Wine]
 
 Exit status: 0 passed, 1 failed.
 """
@@ -27,7 +30,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-from harness import cases, processes  # noqa: E402
+from harness import cases, processes, wine  # noqa: E402
 from harness.checks import Failure, expect, log  # noqa: E402
 
 # Steinberg's validator runs in well under a minute; pluginval at strictness
@@ -87,14 +90,8 @@ def validator_sections(output):
     return sections
 
 
-def case_vst3_validator(args, session):
-    env = session.env()
-    # The plugin never needs a display here; a name no server can hold keeps
-    # JUCE away from any other test's display.
-    env["DISPLAY"] = ":none"
-    status, output = run_to_end(session, "validator", [args.vst3_validator, "-e", args.vst3], env,
-                                VST3_VALIDATOR_SECONDS)
-
+def check_vst3_validator(status, output):
+    """Every test passed, and the plugin publishes no program list."""
     result = re.search(r"^Result: (\d+) tests passed, (\d+) tests failed", output, re.MULTILINE)
     if result is None:
         raise Failure("the validator printed no result (status %d)" % status)
@@ -112,6 +109,23 @@ def case_vst3_validator(args, session):
     programs = " ".join(sections.get("Scan Programs", []))
     expect("does not export any programs" in programs,
            "the plugin publishes no program list: %s" % programs)
+
+
+def case_vst3_validator(args, session):
+    env = session.env()
+    # The plugin never needs a display here; a name no server can hold keeps
+    # JUCE away from any other test's display.
+    env["DISPLAY"] = ":none"
+    check_vst3_validator(*run_to_end(session, "validator", [args.vst3_validator, "-e", args.vst3], env,
+                                     VST3_VALIDATOR_SECONDS))
+
+
+def case_vst3_validator_wine(args, session):
+    session.start_x()
+    # The prefix's wineserver is ended when the session closes.
+    wine.make_prefix(session)
+    check_vst3_validator(*run_to_end(session, "validator", ["wine", args.vst3_validator, "-e", args.vst3],
+                                     session.env(), VST3_VALIDATOR_SECONDS))
 
 
 # pluginval --------------------------------------------------------------------
@@ -180,18 +194,21 @@ def case_pluginval_lv2(args, session):
 
 CASES = {
     "vst3-validator": case_vst3_validator,
+    "vst3-validator-wine": case_vst3_validator_wine,
     "pluginval-vst3": case_pluginval_vst3,
     "pluginval-lv2": case_pluginval_lv2,
 }
 
 # The plugin format each case needs: a build makes the tests of the formats it builds.
-CASE_FORMATS = {"vst3-validator": "VST3", "pluginval-vst3": "VST3", "pluginval-lv2": "LV2"}
+# The Windows build's VST3 is "VST3-Wine".
+CASE_FORMATS = {"vst3-validator": "VST3", "vst3-validator-wine": "VST3-Wine", "pluginval-vst3": "VST3",
+                "pluginval-lv2": "LV2"}
 
 
 def add_arguments(parser):
     parser.add_argument("--vst3-validator", help="Steinberg's validator")
     parser.add_argument("--pluginval")
-    parser.add_argument("--vst3", help="the Orvanta.vst3 bundle")
+    parser.add_argument("--vst3", help="the Orvanta.vst3 bundle (under Wine, as Wine names it)")
     parser.add_argument("--lv2", help="the Orvanta.lv2 bundle")
     parser.add_argument("--lv2-uri")
     parser.add_argument("--plugin-name", help="the plugin's name, as hosts show it")
