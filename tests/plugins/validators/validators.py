@@ -173,8 +173,11 @@ def run_pluginval(args, session, what, plugin):
            "pluginval tested the %s %s (%s)" % (what, args.plugin_name, tested and tested.group(1)))
     failed = [name for name, failures in groups if failures is not None]
     expect(not failed, "every group of pluginval's tests passed (failed: %s)" % failed)
-    ran = {name for name, _ in groups}
-    missing = [name for name in PLUGINVAL_GROUPS_REQUIRED if name not in ran]
+    # Some groups name what they worked on after their name ("Scan for
+    # plugins located in: PATH").
+    ran = [name for name, _ in groups]
+    missing = [required for required in PLUGINVAL_GROUPS_REQUIRED
+               if not any(name == required or name.startswith(required + " ") for name in ran)]
     expect(not missing, "pluginval ran its editor, state and high-strictness groups (missing: %s)" % missing)
     expect(re.search(r"^SUCCESS$", output, re.MULTILINE) is not None and "FAILURE" not in output,
            "pluginval reports SUCCESS")
