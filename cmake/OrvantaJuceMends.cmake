@@ -19,28 +19,75 @@ function (orvanta_write_if_different destination new)
     file (REMOVE "${new}")
 endfunction()
 
-# Writes DESTINATION: SOURCE with PATCH applied. The copy is rewritten only
-# when its text changes, so a new configure does not rebuild what uses it.
-# A patch that no longer applies stops the configure: the JUCE file is then
-# not the one the mend was written for.
-function (orvanta_copy_mended_juce_file source patch destination)
-    set (patched "${destination}.patching")
+# Writes DESTINATION: a copy of the JUCE file SOURCE, with PATCH applied when
+# one is named. With ABSOLUTE_INCLUDES, each quoted include of a file that lies
+# relative to SOURCE is made absolute, so that the copy compiles from its own
+# folder; the includes listed in KEEP stay relative, for they name mended
+# copies lying beside DESTINATION as the originals lie beside SOURCE.
+# The copy is rewritten only when its text changes, so a new configure does
+# not rebuild what uses it. A patch that no longer applies stops the
+# configure: the JUCE file is then not the one the mend was written for.
+function (orvanta_copy_juce_file source destination)
+    cmake_parse_arguments (PARSE_ARGV 2 arg "ABSOLUTE_INCLUDES" "PATCH" "KEEP")
+
+    set (written "${destination}.writing")
     file (READ "${source}" text)
     # JUCE's sources have CRLF line ends; the patches are kept with LF.
     string (REPLACE "\r" "" text "${text}")
-    file (WRITE "${patched}" "${text}")
+    file (WRITE "${written}" "${text}")
 
-    execute_process (COMMAND "${ORVANTA_PATCH_PROGRAM}" --quiet --batch --no-backup-if-mismatch
-                             "--reject-file=-" "${patched}" "${patch}"
-                     RESULT_VARIABLE status
-                     OUTPUT_VARIABLE output
-                     ERROR_VARIABLE output)
-    if (NOT status EQUAL 0)
-        message (FATAL_ERROR "${patch} does not apply to ${source}:\n${output}")
+    if (arg_PATCH)
+        execute_process (COMMAND "${ORVANTA_PATCH_PROGRAM}" --quiet --batch --no-backup-if-mismatch
+                                 "--reject-file=-" "${written}" "${arg_PATCH}"
+                         RESULT_VARIABLE status
+                         OUTPUT_VARIABLE output
+                         ERROR_VARIABLE output)
+        if (NOT status EQUAL 0)
+            file (REMOVE "${written}")
+            message (FATAL_ERROR "${arg_PATCH} does not apply to ${source}:\n${output}")
+        endif()
+        set_property (DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${arg_PATCH}")
     endif()
 
-    orvanta_write_if_different ("${destination}" "${patched}")
-    set_property (DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}" "${patch}")
+    if (arg_ABSOLUTE_INCLUDES)
+        get_filename_component (source_dir "${source}" DIRECTORY)
+        file (READ "${written}" text)
+        string (REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+        list (REMOVE_DUPLICATES includes)
+        foreach (include IN LISTS includes)
+            string (REGEX REPLACE "^#include \"(.*)\"$" "\\1" included "${include}")
+            get_filename_component (included_path "${included}" ABSOLUTE BASE_DIR "${source_dir}")
+            if (NOT included IN_LIST arg_KEEP AND EXISTS "${included_path}")
+                string (REPLACE "${include}" "#include \"${included_path}\"" text "${text}")
+            endif()
+        endforeach()
+        file (WRITE "${written}" "${text}")
+    endif()
+
+    orvanta_write_if_different ("${destination}" "${written}")
+    set_property (DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+endfunction()
+
+# Makes every target that compiles UNIT, one of the sources the JUCE interface
+# library LIBRARY hands to its users, compile a copy of it instead. The copy
+# lies in MENDED_DIR beside the mended files it includes, named in MENDED by
+# their paths relative to the unit, as the originals lie beside the unit;
+# the unit's other includes are made absolute.
+function (orvanta_compile_juce_unit_beside_mends library unit mended_dir)
+    cmake_parse_arguments (PARSE_ARGV 3 arg "" "" "MENDED")
+
+    get_filename_component (unit_name "${unit}" NAME)
+    set (copy "${mended_dir}/${unit_name}")
+    orvanta_copy_juce_file ("${unit}" "${copy}" ABSOLUTE_INCLUDES KEEP ${arg_MENDED})
+
+    get_target_property (sources ${library} INTERFACE_SOURCES)
+    list (FIND sources "${unit}" unit_index)
+    if (unit_index LESS 0)
+        message (FATAL_ERROR "${library} has no unit ${unit} to mend")
+    endif()
+    list (REMOVE_AT sources ${unit_index})
+    list (INSERT sources ${unit_index} "${copy}")
+    set_property (TARGET ${library} PROPERTY INTERFACE_SOURCES "${sources}")
 endfunction()
 
 function (orvanta_juce_module_path module out_var)
@@ -58,47 +105,49 @@ endif()
 # header, found before JUCE's own through its include path.
 if (TARGET Orvanta_VST3)
     orvanta_juce_module_path (juce_audio_processors processors_path)
-    orvanta_copy_mended_juce_file (
+    orvanta_copy_juce_file (
         "${processors_path}/format_types/juce_VST3Common.h"
-        "${orvanta_juce_mends_dir}/vst3-channel-map-by-reference.patch"
-        "${orvanta_juce_mended_dir}/vst3/juce_audio_processors/format_types/juce_VST3Common.h")
+        "${orvanta_juce_mended_dir}/vst3/juce_audio_processors/format_types/juce_VST3Common.h"
+        PATCH "${orvanta_juce_mends_dir}/vst3-channel-map-by-reference.patch")
     target_include_directories (Orvanta_VST3 BEFORE PRIVATE "${orvanta_juce_mended_dir}/vst3")
+endif()
+
+#==============================================================================
+# The VST3 wrapper's program list, published only with the program-change
+# parameter. The wrapper is compiled inside the unit
+# juce_audio_plugin_client_VST3.cpp, which includes it by a path relative to
+# itself, so the unit is copied beside the mended wrapper; only the VST3
+# plugin compiles that unit.
+if (TARGET Orvanta_VST3)
+    orvanta_juce_module_path (juce_audio_plugin_client client_path)
+    set (mended_client "${orvanta_juce_mended_dir}/juce_audio_plugin_client")
+    set (wrapper_file "VST3/juce_VST3_Wrapper.cpp")
+
+    orvanta_copy_juce_file (
+        "${client_path}/${wrapper_file}"
+        "${mended_client}/${wrapper_file}"
+        PATCH "${orvanta_juce_mends_dir}/vst3-single-program-no-program-list.patch"
+        ABSOLUTE_INCLUDES)
+    orvanta_compile_juce_unit_beside_mends (juce_audio_plugin_client_VST3
+        "${client_path}/juce_audio_plugin_client_VST3.cpp" "${mended_client}"
+        MENDED "${wrapper_file}")
 endif()
 
 #==============================================================================
 # The Linux window peer's v-blank timer. The peer is compiled inside the
 # module's single unit, juce_gui_basics.cpp, which includes it by a path
-# relative to itself. So the unit is copied beside the mended peer, with its
-# other module includes made absolute, and every target that compiles the
-# module compiles the copy instead.
+# relative to itself, so the unit is copied beside the mended peer; every
+# target that compiles the module compiles the copy.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     orvanta_juce_module_path (juce_gui_basics gui_basics_path)
     set (mended_gui_basics "${orvanta_juce_mended_dir}/juce_gui_basics")
     set (peer_file "native/juce_linux_Windowing.cpp")
 
-    orvanta_copy_mended_juce_file (
+    orvanta_copy_juce_file (
         "${gui_basics_path}/${peer_file}"
-        "${orvanta_juce_mends_dir}/linux-vblank-timer-when-painting.patch"
-        "${mended_gui_basics}/${peer_file}")
-
-    file (READ "${gui_basics_path}/juce_gui_basics.cpp" unit)
-    string (REGEX MATCHALL "#include \"[^\"]+\"" unit_includes "${unit}")
-    list (REMOVE_DUPLICATES unit_includes)
-    foreach (include IN LISTS unit_includes)
-        string (REGEX REPLACE "^#include \"(.*)\"$" "\\1" included "${include}")
-        if (NOT included STREQUAL peer_file AND EXISTS "${gui_basics_path}/${included}")
-            string (REPLACE "${include}" "#include \"${gui_basics_path}/${included}\"" unit "${unit}")
-        endif()
-    endforeach()
-    file (WRITE "${mended_gui_basics}/juce_gui_basics.cpp.writing" "${unit}")
-    orvanta_write_if_different ("${mended_gui_basics}/juce_gui_basics.cpp" "${mended_gui_basics}/juce_gui_basics.cpp.writing")
-
-    get_target_property (gui_basics_sources juce::juce_gui_basics INTERFACE_SOURCES)
-    list (FIND gui_basics_sources "${gui_basics_path}/juce_gui_basics.cpp" unit_index)
-    if (unit_index LESS 0)
-        message (FATAL_ERROR "juce_gui_basics has no unit ${gui_basics_path}/juce_gui_basics.cpp to mend")
-    endif()
-    list (REMOVE_AT gui_basics_sources ${unit_index})
-    list (INSERT gui_basics_sources ${unit_index} "${mended_gui_basics}/juce_gui_basics.cpp")
-    set_property (TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${gui_basics_sources}")
+        "${mended_gui_basics}/${peer_file}"
+        PATCH "${orvanta_juce_mends_dir}/linux-vblank-timer-when-painting.patch")
+    orvanta_compile_juce_unit_beside_mends (juce_gui_basics
+        "${gui_basics_path}/juce_gui_basics.cpp" "${mended_gui_basics}"
+        MENDED "${peer_file}")
 endif()

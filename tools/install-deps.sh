@@ -26,6 +26,9 @@ packages=(
     librsvg2-bin
     # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
     lilv-utils lv2-dev sordi
+    # pluginval, built with the tests (tests/plugins/validators), hosts LADSPA
+    # plugins as well and needs ladspa.h.
+    ladspa-sdk
 )
 
 # Hosts the plugin bundles are tested in (tests/plugins/daw-hosts): console jalv
