@@ -2,6 +2,7 @@
 
 #include "RecordingLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,11 +105,11 @@ namespace
                && listed (SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, f.decodes);
     }
 
-    /** libsndfile's name for a container, such as "AU (Sun/NeXT)". */
-    juce::String containerName (int format)
+    /** libsndfile's name for a container or a coding, such as "AU (Sun/NeXT)". */
+    juce::String formatName (int format)
     {
         SF_FORMAT_INFO info {};
-        info.format = format & SF_FORMAT_TYPEMASK;
+        info.format = format;
 
         if (sf_command (nullptr, SFC_GET_FORMAT_INFO, &info, sizeof (info)) != 0 || info.name == nullptr)
             return "0x" + juce::String::toHexString (info.format);
@@ -155,6 +156,40 @@ namespace
         const auto channels = (int64) ((b[20] >> 1) & 7) + 1;
         return RecordingLimits::describeUnreal (channels, rate);
     }
+
+    /** Sends what the decoding libraries print themselves to /dev/null while
+        it lives. libmpg123 warns of damaged frames on standard error unless
+        asked to keep quiet, which libsndfile does not ask, and the tool's
+        standard error carries one line of its own at most.
+    */
+    class QuietStandardError
+    {
+    public:
+        QuietStandardError() : saved (::dup (STDERR_FILENO))
+        {
+            const auto nowhere = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+
+            if (saved >= 0 && nowhere >= 0)
+                ::dup2 (nowhere, STDERR_FILENO);
+
+            if (nowhere >= 0)
+                ::close (nowhere);
+        }
+
+        ~QuietStandardError()
+        {
+            if (saved >= 0)
+            {
+                ::dup2 (saved, STDERR_FILENO);
+                ::close (saved);
+            }
+        }
+
+    private:
+        const int saved;
+
+        JUCE_DECLARE_NON_COPYABLE (QuietStandardError)
+    };
 
     // An MP4 file (M4A, as phones record) opens with a box of type "ftyp".
     bool isMp4 (const uint8* b) noexcept
@@ -312,7 +347,10 @@ bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& heade
     if (in.isSeekable())
         in.setPosition (0);
 
-    sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+    {
+        const QuietStandardError quiet;
+        sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+    }
 
     if (sound != nullptr && in.isSeekable())
     {
@@ -337,7 +375,11 @@ bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked,
 {
     in.setPosition (0);
     SF_INFO info {};
-    sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+
+    {
+        const QuietStandardError quiet;
+        sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+    }
 
     if (sound == nullptr)
     {
@@ -353,8 +395,15 @@ bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked,
 
     if (format == nullptr)
     {
-        error = name + ": " + containerName (info.format) + " in a coding this tool does not read; it reads "
-                + readableFormats();
+        const auto container = info.format & SF_FORMAT_TYPEMASK;
+        const bool containerRead = std::any_of (std::begin (readableFormatTable), std::end (readableFormatTable),
+                                                [&] (const ReadableFormat& f) { return f.container == container; });
+
+        error = name + ": "
+                + (containerRead ? formatName (container) + " in " + formatName (info.format & SF_FORMAT_SUBMASK)
+                                       + ", a coding this tool does not read"
+                                 : formatName (container) + " is not a format this tool reads")
+                + "; it reads " + readableFormats();
         return false;
     }
 
@@ -382,47 +431,59 @@ void RecordingReader::start (const SF_INFO& info)
 
 int RecordingReader::readNext (juce::AudioBuffer<float>& block, int count)
 {
-    if (ended || count <= 0)
-        return 0;
-
     auto* dest = block.getWritePointer (0);
-    const int chunkFrames = chunkSamples / numChannels;
     int got = 0;
 
-    while (got < count)
+    while (got < count && (chunkNext < chunkFrames || decodeChunk()))
     {
-        auto wanted = (int64) juce::jmin (count - got, chunkFrames);
-
-        if (frameLimit)
-            wanted = juce::jmin (wanted, *frameLimit - samplesRead - got);
-
-        if (wanted <= 0)
-            break;
-
-        // A decoder may hand over less than asked before its end; only
-        // nothing at all ends the recording.
-        const auto n = (int) sf_readf_float (sound.get(), chunk.data(), (sf_count_t) wanted);
-
-        if (n <= 0)
-        {
-            if (sf_error (sound.get()) != SF_ERR_NO_ERROR)
-                decodeError = oneLine (sf_strerror (sound.get()));
-
-            break;
-        }
+        const auto n = juce::jmin (count - got, chunkFrames - chunkNext);
 
         for (int i = 0; i < n; ++i)
-            dest[got + i] = chunk[(size_t) i * (size_t) numChannels];
+            dest[got + i] = chunk[(size_t) (chunkNext + i) * (size_t) numChannels];
 
+        chunkNext += n;
         got += n;
     }
 
     samplesRead += got;
-
-    if (got < count)
-        ended = true;
-
     return got;
+}
+
+bool RecordingReader::decodeChunk()
+{
+    chunkNext = chunkFrames = 0;
+
+    if (ended)
+        return false;
+
+    auto wanted = (int64) (chunkSamples / numChannels);
+
+    if (frameLimit)
+        wanted = juce::jmin (wanted, *frameLimit - framesDecoded);
+
+    sf_count_t n = 0;
+
+    if (wanted > 0)
+    {
+        const QuietStandardError quiet;
+
+        // A decoder may hand over less than asked before its end; only
+        // nothing at all ends the recording.
+        n = sf_readf_float (sound.get(), chunk.data(), (sf_count_t) wanted);
+
+        if (n <= 0 && sf_error (sound.get()) != SF_ERR_NO_ERROR)
+            decodeError = oneLine (sf_strerror (sound.get()));
+    }
+
+    if (n <= 0)
+    {
+        ended = true;
+        return false;
+    }
+
+    chunkFrames = (int) n;
+    framesDecoded += n;
+    return true;
 }
 
 juce::String RecordingReader::describeShortfall() const

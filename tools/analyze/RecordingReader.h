@@ -71,16 +71,19 @@ private:
     double sampleRate = 0.0;
     std::optional<juce::int64> frameLimit; // the length a stream's header declares
     juce::int64 claimedLength = 0;         // what the header said, 0 for no claim
-    juce::int64 samplesRead = 0;
+    juce::int64 samplesRead = 0;           // handed out by readNext
+    juce::int64 framesDecoded = 0;         // taken from libsndfile
     bool ended = false;
     juce::String decodeError; // libsndfile's reason, where decoding stopped on an error
-    std::vector<float> chunk; // one read's frames, interleaved
+    std::vector<float> chunk; // the frames of one read from libsndfile, interleaved
+    int chunkFrames = 0, chunkNext = 0;
 
     bool openStream (DescriptorInputStream&, juce::String& error);
     bool openFile (DescriptorInputStream&, juce::String& error);
     bool openRaw (DescriptorInputStream&, const PcmHeader&, juce::String& error);
     bool openParsed (DescriptorInputStream&, bool headerChecked, juce::String& error);
     void start (const SF_INFO&);
+    bool decodeChunk();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingReader)
 };
