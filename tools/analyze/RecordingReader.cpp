@@ -1,8 +1,9 @@
 #include "RecordingReader.h"
 
+#include "QuietStandardError.h"
+#include "ReadableFormats.h"
 #include "RecordingLimits.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,113 +18,22 @@ namespace
     // recording may have, still 256 frames a read.
     constexpr int chunkSamples = 1 << 16;
 
+    // Enough of a file's start to tell the formats apart below, and to hold
+    // a FLAC stream's rate and channels.
+    constexpr int firstBytes = 21;
+
     bool startsWith (const uint8* bytes, const char* id) noexcept
     {
         return std::memcmp (bytes, id, 4) == 0;
     }
 
-    bool isPcm (int subtype)
-    {
-        switch (subtype)
-        {
-            case SF_FORMAT_PCM_S8:
-            case SF_FORMAT_PCM_U8:
-            case SF_FORMAT_PCM_16:
-            case SF_FORMAT_PCM_24:
-            case SF_FORMAT_PCM_32:
-            case SF_FORMAT_FLOAT:
-            case SF_FORMAT_DOUBLE: return true;
-            default: return false;
-        }
-    }
-
-    bool isPcmOrAlac (int subtype)
-    {
-        return isPcm (subtype) || subtype == SF_FORMAT_ALAC_16 || subtype == SF_FORMAT_ALAC_20
-               || subtype == SF_FORMAT_ALAC_24 || subtype == SF_FORMAT_ALAC_32;
-    }
-
-    /** The containers and codings read, in the order messages list them.
-        libsndfile decodes more than these; the rest are refused by name, so
-        that a damaged file it happens to recognise as something exotic is
-        not taken for a recording.
-    */
-    struct ReadableFormat
-    {
-        const char* name;
-        int container;
-        bool (*decodes) (int subtype);
-        bool declaresLength; // false where libsndfile's length is an estimate
-    };
-
-    const ReadableFormat readableFormatTable[] {
-        { "WAV", SF_FORMAT_WAV, isPcm, true },
-        { "WAV", SF_FORMAT_WAVEX, isPcm, true },
-        { "WAV", SF_FORMAT_RF64, isPcm, true },
-        { "AIFF", SF_FORMAT_AIFF, isPcm, true },
-        { "W64", SF_FORMAT_W64, isPcm, true },
-        { "CAF", SF_FORMAT_CAF, isPcmOrAlac, true },
-        { "FLAC", SF_FORMAT_FLAC, isPcm, true },
-        { "Ogg Vorbis", SF_FORMAT_OGG, [] (int s) { return s == SF_FORMAT_VORBIS; }, true },
-        { "Opus", SF_FORMAT_OGG, [] (int s) { return s == SF_FORMAT_OPUS; }, true },
-        // Without a frame count in the stream, libsndfile's length of an MP3
-        // is reckoned from its size and bit rate.
-        { "MP3", SF_FORMAT_MPEG, [] (int s) { return s == SF_FORMAT_MPEG_LAYER_III; }, false },
-    };
-
-    const ReadableFormat* findReadable (int format)
-    {
-        for (const auto& f : readableFormatTable)
-            if ((format & SF_FORMAT_TYPEMASK) == f.container && f.decodes (format & SF_FORMAT_SUBMASK))
-                return &f;
-
-        return nullptr;
-    }
-
-    /** True when this libsndfile was built with the container and with a
-        coding the table reads in it (MP3 and Opus are build options).
-    */
-    bool isBuiltIn (const ReadableFormat& f)
-    {
-        const auto listed = [] (int countCommand, int infoCommand, auto matches) {
-            int count = 0;
-            sf_command (nullptr, countCommand, &count, sizeof (count));
-
-            for (int i = 0; i < count; ++i)
-            {
-                SF_FORMAT_INFO info {};
-                info.format = i;
-
-                if (sf_command (nullptr, infoCommand, &info, sizeof (info)) == 0 && matches (info.format))
-                    return true;
-            }
-
-            return false;
-        };
-
-        return listed (SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, [&] (int m) { return m == f.container; })
-               && listed (SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, f.decodes);
-    }
-
-    /** libsndfile's name for a container or a coding, such as "AU (Sun/NeXT)". */
-    juce::String formatName (int format)
-    {
-        SF_FORMAT_INFO info {};
-        info.format = format;
-
-        if (sf_command (nullptr, SFC_GET_FORMAT_INFO, &info, sizeof (info)) != 0 || info.name == nullptr)
-            return "0x" + juce::String::toHexString (info.format);
-
-        return info.name;
-    }
-
-    /** One of libsndfile's messages as part of ours: one line, no trailing stop. */
+    /** One of libsndfile's messages as part of ours: one line, no full stop. */
     juce::String oneLine (const char* message)
     {
         return juce::String (message).replaceCharacters ("\r\n", "  ").trim().trimCharactersAtEnd (".");
     }
 
-    /** The raw coding of the samples a checked WAV or AIFF header describes. */
+    /** The raw coding of the samples that a checked WAV or AIFF header describes. */
     int rawFormatOf (const PcmHeader& h)
     {
         int subtype = SF_FORMAT_PCM_16;
@@ -140,56 +50,18 @@ namespace
         return SF_FORMAT_RAW | subtype | (h.littleEndian ? SF_ENDIAN_LITTLE : SF_ENDIAN_BIG);
     }
 
-    // FLAC's STREAMINFO sits right after the "fLaC" mark: the rate in the 20
-    // bits from byte 18, the channels less one in the 3 bits after. A
-    // STREAMINFO block is type 0 and comes first.
-    constexpr int flacHeaderBytes = 21;
-
-    bool isFlacWithStreamInfo (const uint8* b) noexcept
-    {
-        return startsWith (b, "fLaC") && (b[4] & 0x7f) == 0;
-    }
-
+    // FLAC's STREAMINFO block (type 0) comes right after the "fLaC" mark: the
+    // rate in the 20 bits from byte 18, the channels less one in the 3 bits
+    // after. libsndfile refuses a rate of 0 without saying which field.
     juce::String describeUnrealFlac (const uint8* b)
     {
+        if (! startsWith (b, "fLaC") || (b[4] & 0x7f) != 0)
+            return {};
+
         const auto rate = (double) ((b[18] << 12) | (b[19] << 4) | (b[20] >> 4));
         const auto channels = (int64) ((b[20] >> 1) & 7) + 1;
         return RecordingLimits::describeUnreal (channels, rate);
     }
-
-    /** Sends what the decoding libraries print themselves to /dev/null while
-        it lives. libmpg123 warns of damaged frames on standard error unless
-        asked to keep quiet, which libsndfile does not ask, and the tool's
-        standard error carries one line of its own at most.
-    */
-    class QuietStandardError
-    {
-    public:
-        QuietStandardError() : saved (::dup (STDERR_FILENO))
-        {
-            const auto nowhere = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
-
-            if (saved >= 0 && nowhere >= 0)
-                ::dup2 (nowhere, STDERR_FILENO);
-
-            if (nowhere >= 0)
-                ::close (nowhere);
-        }
-
-        ~QuietStandardError()
-        {
-            if (saved >= 0)
-            {
-                ::dup2 (saved, STDERR_FILENO);
-                ::close (saved);
-            }
-        }
-
-    private:
-        const int saved;
-
-        JUCE_DECLARE_NON_COPYABLE (QuietStandardError)
-    };
 
     // An MP4 file (M4A, as phones record) opens with a box of type "ftyp".
     bool isMp4 (const uint8* b) noexcept
@@ -210,17 +82,6 @@ RecordingReader::~RecordingReader()
 
     if (ownsDescriptor)
         ::close (descriptor);
-}
-
-juce::String RecordingReader::readableFormats()
-{
-    juce::StringArray names;
-
-    for (const auto& f : readableFormatTable)
-        if (isBuiltIn (f))
-            names.addIfNotAlreadyThere (f.name);
-
-    return names.joinIntoString (", ");
 }
 
 std::unique_ptr<RecordingReader> RecordingReader::open (const juce::String& path, juce::String& error)
@@ -287,7 +148,7 @@ bool RecordingReader::openStream (DescriptorInputStream& in, juce::String& error
 
 bool RecordingReader::openFile (DescriptorInputStream& in, juce::String& error)
 {
-    uint8 start[42] = {};
+    uint8 start[firstBytes] = {};
     in.read (start, sizeof (start));
     in.setPosition (0);
 
@@ -314,17 +175,15 @@ bool RecordingReader::openFile (DescriptorInputStream& in, juce::String& error)
         return openParsed (in, true, error);
     }
 
-    if (isFlacWithStreamInfo (start))
+    if (const auto unreal = describeUnrealFlac (start); unreal.isNotEmpty())
     {
-        if (const auto unreal = describeUnrealFlac (start); unreal.isNotEmpty())
-        {
-            error = name + ": " + unreal;
-            return false;
-        }
+        error = name + ": " + unreal;
+        return false;
     }
-    else if (isMp4 (start))
+
+    if (isMp4 (start))
     {
-        error = name + ": an MP4 or M4A file (AAC), which this tool does not read; it reads " + readableFormats()
+        error = name + ": an MP4 or M4A file (AAC), which this tool does not read; it reads " + ReadableFormats::list()
                 + " (ffmpeg -i FILE -f wav - | orvanta-analyze - converts one on the way)";
         return false;
     }
@@ -339,9 +198,10 @@ bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& heade
     info.channels = header.numChannels;
     info.format = rawFormatOf (header);
 
-    // libsndfile reads a raw file from where it stood when opened, and a
-    // pipe from where the header ended. A file is opened from its start and
-    // then told where the audio begins.
+    // libsndfile takes a descriptor's position as the start of an embedded
+    // file, which it does not allow for raw audio. A pipe is read on from
+    // where the header ended; a file is opened from its start and then told
+    // where the audio begins.
     const auto audioStart = (sf_count_t) in.getPosition();
 
     if (in.isSeekable())
@@ -352,18 +212,27 @@ bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& heade
         sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
     }
 
-    if (sound != nullptr && in.isSeekable())
+    juce::String failure;
+
+    if (sound == nullptr)
+    {
+        failure = oneLine (sf_strerror (nullptr));
+    }
+    else if (in.isSeekable())
     {
         auto offset = audioStart;
 
         if (sf_command (sound.get(), SFC_SET_RAW_START_OFFSET, &offset, sizeof (offset)) != 0
             || sf_seek (sound.get(), 0, SEEK_SET) != 0)
+        {
+            failure = oneLine (sf_strerror (sound.get()));
             sound.reset();
+        }
     }
 
     if (sound == nullptr)
     {
-        error = name + ": " + oneLine (sf_strerror (sound.get()));
+        error = name + ": libsndfile cannot read it (" + failure + ")";
         return false;
     }
 
@@ -384,30 +253,20 @@ bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked,
     if (sound == nullptr)
     {
         if (sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
-            error = name + ": not a format this tool reads; it reads " + readableFormats();
+            error = name + ": not a format this tool reads; it reads " + ReadableFormats::list();
         else
-            error = name + ": " + oneLine (sf_strerror (nullptr));
+            error = name + ": libsndfile cannot read it (" + oneLine (sf_strerror (nullptr)) + ")";
 
         return false;
     }
 
-    const auto* format = findReadable (info.format);
-
-    if (format == nullptr)
+    if (const auto unread = ReadableFormats::describeUnread (info.format); unread.isNotEmpty())
     {
-        const auto container = info.format & SF_FORMAT_TYPEMASK;
-        const bool containerRead = std::any_of (std::begin (readableFormatTable), std::end (readableFormatTable),
-                                                [&] (const ReadableFormat& f) { return f.container == container; });
-
-        error = name + ": "
-                + (containerRead ? formatName (container) + " in " + formatName (info.format & SF_FORMAT_SUBMASK)
-                                       + ", a coding this tool does not read"
-                                 : formatName (container) + " is not a format this tool reads")
-                + "; it reads " + readableFormats();
+        error = name + ": " + unread;
         return false;
     }
 
-    // The same limits as the check's, for the containers it does not read.
+    // The check's limits, for the containers it does not read.
     if (const auto unreal = RecordingLimits::describeUnreal (info.channels, info.samplerate); unreal.isNotEmpty())
     {
         error = name + ": " + unreal;
@@ -415,7 +274,7 @@ bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked,
     }
 
     // libsndfile gives SF_COUNT_MAX where a stream does not say its length.
-    if (! headerChecked && format->declaresLength && info.frames != SF_COUNT_MAX)
+    if (! headerChecked && ReadableFormats::declaresLength (info.format) && info.frames != SF_COUNT_MAX)
         claimedLength = info.frames;
 
     start (info);
@@ -461,7 +320,7 @@ bool RecordingReader::decodeChunk()
     if (frameLimit)
         wanted = juce::jmin (wanted, *frameLimit - framesDecoded);
 
-    sf_count_t n = 0;
+    sf_count_t got = 0;
 
     if (wanted > 0)
     {
@@ -469,20 +328,20 @@ bool RecordingReader::decodeChunk()
 
         // A decoder may hand over less than asked before its end; only
         // nothing at all ends the recording.
-        n = sf_readf_float (sound.get(), chunk.data(), (sf_count_t) wanted);
+        got = sf_readf_float (sound.get(), chunk.data(), (sf_count_t) wanted);
 
-        if (n <= 0 && sf_error (sound.get()) != SF_ERR_NO_ERROR)
+        if (got <= 0 && sf_error (sound.get()) != SF_ERR_NO_ERROR)
             decodeError = oneLine (sf_strerror (sound.get()));
     }
 
-    if (n <= 0)
+    if (got <= 0)
     {
         ended = true;
         return false;
     }
 
-    chunkFrames = (int) n;
-    framesDecoded += n;
+    chunkFrames = (int) got;
+    framesDecoded += got;
     return true;
 }
 

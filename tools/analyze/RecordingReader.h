@@ -52,9 +52,6 @@ public:
     */
     juce::String describeShortfall() const;
 
-    /** The formats this build can read, for messages ("WAV, AIFF, ..."). */
-    static juce::String readableFormats();
-
 private:
     struct SoundFileCloser
     {
