@@ -12,6 +12,8 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    # orvanta-analyze decodes recordings with libsndfile (MP3 and Opus since 1.1).
+    libsndfile1-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     jackd2 jack-tools

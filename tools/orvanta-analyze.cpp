@@ -3,8 +3,8 @@
 // Runs a recording through the tuner's own processor, block by block as a
 // host would, and prints one CSV line per analysis, or one per held note.
 
-#include "QuillmarkAudioProcessor.h"
 #include "NoteNames.h"
+#include "QuillmarkAudioProcessor.h"
 #include "analyze/CommandLine.h"
 #include "analyze/NoteSummary.h"
 #include "analyze/RecordingReader.h"
@@ -133,8 +133,9 @@ int main (int argc, char* argv[])
         const auto start = recording->getSamplesRead();
         const auto count = recording->readNext (block, options.blockSize);
 
-        // The processor analyses after every 1024th sample; walk the block in
-        // pieces that end on those samples so each reading can be printed.
+        // The processor analyses once every analysisHop samples; walk the
+        // block in pieces that end on those samples so each reading can be
+        // printed.
         int offset = 0;
 
         while (offset < count)

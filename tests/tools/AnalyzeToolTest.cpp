@@ -11,6 +11,9 @@ namespace
 {
     using namespace RecordingFiles;
 
+    // Each is read by ReadsEveryFormatItKnows.
+    const std::string readableFormats = "WAV, AIFF, W64, CAF, FLAC, Ogg Vorbis, Opus, MP3";
+
     std::vector<ToolOutput::Analysis> analysesOf (const ToolProcess::Result& result)
     {
         std::vector<ToolOutput::Analysis> analyses;
@@ -142,6 +145,28 @@ TEST (AnalyzeTool, ReadsEveryFormatItKnows)
     cases.push_back ({ "take.ogg", encoded (ogg, tone, 48000.0, 16) });
 #endif
 
+    const struct
+    {
+        const char* name;
+        int format;
+    } writtenByLibsndfile[] {
+        { "pcm16.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16 },
+        { "float.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT },
+        { "pcm24.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24 },
+        { "double.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE },
+        { "alac.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_16 },
+        { "take.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS },
+        { "take.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III },
+    };
+
+    for (const auto& w : writtenByLibsndfile)
+        cases.push_back ({ w.name, written (w.format, tone, 48000) });
+
+    // BW64 is RF64 under another mark, one libsndfile's parser does not know.
+    const auto rf64 = written (SF_FORMAT_RF64 | SF_FORMAT_PCM_24, tone, 48000);
+    cases.push_back ({ "rf64.wav", rf64 });
+    cases.push_back ({ "bw64.wav", rf64.empty() ? rf64 : "BW64" + rf64.substr (4) });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -216,6 +241,8 @@ TEST (AnalyzeTool, RefusesWhatAPipeCannotCarry)
     juce::FlacAudioFormat flac;
     cases.push_back ({ "FLAC", encoded (flac, tone, 44100.0, 16), "other formats can be read from a file" });
 #endif
+    cases.push_back ({ "MP3", written (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, tone, 44100),
+                       "other formats can be read from a file" });
 
     for (const auto& c : cases)
     {
@@ -225,6 +252,126 @@ TEST (AnalyzeTool, RefusesWhatAPipeCannotCarry)
         EXPECT_TRUE (result.standardOutput.empty());
         EXPECT_NE (result.standardError.find (c.says), std::string::npos) << result.standardError;
     }
+}
+
+TEST (AnalyzeTool, APipeReadsAsTheFileDoes)
+{
+    // From a pipe the audio after the checked header is decoded as raw
+    // samples of the layout the check found; from a file libsndfile parses
+    // the header itself. Both must give the same lines, to the last digit.
+    const auto tone = Signals::sine (440.0, 48000.0, 24000, 0.5);
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] {
+        { "pcm8.wav", wav ({ 1, 1, 1, 48000, 8 }, tone) },
+        { "pcm24.wav", wav ({ 1, 1, 1, 48000, 24 }, tone) },
+        { "pcm32.wav", wav ({ 1, 1, 1, 48000, 32 }, tone) },
+        { "float64.wav", wav ({ 3, 1, 1, 48000, 64 }, tone) },
+        { "ext-pcm24-stereo.wav", wav ({ 0xfffe, 1, 2, 48000, 24 }, tone) },
+        { "rf64.wav", written (SF_FORMAT_RF64 | SF_FORMAT_PCM_16, tone, 48000) },
+        { "pcm8.aiff", aiff (1, 48000, 8, tone) },
+        { "pcm16-stereo.aiff", aiff (2, 48000, 16, tone) },
+        { "sowt.aifc", aiff (1, 48000, 16, tone, "sowt") },
+        { "fl32.aifc", aiff (1, 48000, 32, tone, "fl32") },
+        { "fl64.aifc", aiff (1, 48000, 64, tone, "fl64") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_FALSE (c.bytes.empty());
+        const auto fromFile = ToolProcess::run ({ path (save (juce::String ("pipe-and-file/") + c.name, c.bytes)) });
+        const auto fromPipe = ToolProcess::run ({ "-" }, c.bytes);
+
+        ASSERT_EQ (fromFile.exitCode, 0) << fromFile.standardError;
+        ASSERT_EQ (fromPipe.exitCode, 0) << fromPipe.standardError;
+        EXPECT_TRUE (fromPipe.standardError.empty()) << fromPipe.standardError;
+        EXPECT_EQ (analysesOf (fromPipe).size(), (size_t) (24000 / 1024));
+        EXPECT_EQ (fromPipe.standardOutput, fromFile.standardOutput);
+    }
+}
+
+TEST (AnalyzeTool, StandardInputFromAFileReadsAsThatFile)
+{
+    // `orvanta-analyze - < take.flac`: a file behind standard input can be
+    // parsed from its start, so every format reads, not only a stream's.
+    const auto tone = Signals::sine (440.0, 48000.0, 24000, 0.5);
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] {
+        { "take.flac", written (SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone, 48000) },
+        { "take.mp3", written (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, tone, 48000) },
+        { "take.caf", written (SF_FORMAT_CAF | SF_FORMAT_PCM_16, tone, 48000) },
+        { "take.wav", wav ({ 1, 1, 1, 48000, 16 }, tone) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_FALSE (c.bytes.empty());
+        const auto file = path (save (juce::String ("redirected/") + c.name, c.bytes));
+        const auto byName = ToolProcess::run ({ file });
+        const auto redirected = ToolProcess::runReading ({ "-" }, file);
+
+        ASSERT_EQ (redirected.exitCode, 0) << redirected.standardError;
+        EXPECT_TRUE (redirected.standardError.empty()) << redirected.standardError;
+        EXPECT_EQ (analysesOf (redirected).size(), (size_t) (24000 / 1024));
+        EXPECT_EQ (redirected.standardOutput, byName.standardOutput);
+    }
+}
+
+TEST (AnalyzeTool, NamesWhatItDoesNotRead)
+{
+    const auto tone = Signals::sine (440.0, 44100.0, 8000);
+
+    // What a phone's recorder writes: an MP4 box of type "ftyp", then the
+    // AAC frames in an "mdat" box.
+    Bytes m4a;
+    put32be (m4a, 24);
+    m4a += "ftypM4A ";
+    put32be (m4a, 0);
+    m4a += "M4A isom";
+    put32be (m4a, 4008);
+    m4a += "mdat" + Bytes (4000, '\x21');
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        const char* says;
+    };
+    const Case cases[] {
+        { "take.m4a", m4a, "an MP4 or M4A file (AAC)" },
+        // libsndfile reads these; a damaged file may look like one.
+        { "take.au", written (SF_FORMAT_AU | SF_FORMAT_PCM_16, tone, 44100), "AU (Sun/NeXT) is not a format this tool reads" },
+        { "ulaw.caf", written (SF_FORMAT_CAF | SF_FORMAT_ULAW, tone, 44100), "CAF (Apple Core Audio File) in U-Law" },
+        { "gsm.w64", written (SF_FORMAT_W64 | SF_FORMAT_GSM610, tone, 44100), "W64 (SoundFoundry WAVE 64) in GSM 6.10" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_FALSE (c.bytes.empty());
+        const auto result = ToolProcess::run ({ path (save (juce::String ("unread/") + c.name, c.bytes)) });
+
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_TRUE (result.standardOutput.empty());
+        EXPECT_EQ (std::count (result.standardError.begin(), result.standardError.end(), '\n'), 1) << result.standardError;
+        EXPECT_NE (result.standardError.find (c.says), std::string::npos) << result.standardError;
+        EXPECT_NE (result.standardError.find ("it reads " + readableFormats), std::string::npos) << result.standardError;
+    }
+
+    const auto m4aResult = ToolProcess::run ({ path (save ("unread/phone.m4a", m4a)) });
+    EXPECT_NE (m4aResult.standardError.find ("ffmpeg -i FILE -f wav - | orvanta-analyze -"), std::string::npos)
+        << m4aResult.standardError;
 }
 
 TEST (AnalyzeTool, BadInputPrintsNothingAndExitsWithTwo)
@@ -268,6 +415,9 @@ TEST (AnalyzeTool, HelpAndVersion)
     for (const char* part : { "usage: orvanta-analyze", "sample,hasPitch,noteNumber,cents,frequencyHz",
                               "start,end,note,cents,spread", "--notes", "--reference", "--block", "Exit status" })
         EXPECT_NE (help.standardOutput.find (part), std::string::npos) << part;
+
+    EXPECT_NE (help.standardOutput.find ("FILE is a recording (" + readableFormats + ")"), std::string::npos)
+        << help.standardOutput;
 
     const auto version = ToolProcess::run ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);

@@ -187,9 +187,29 @@ namespace
             { "AIFF SSND offset beyond it", withBe32 (plainAiff(), aiffSoundOffset, 0x7fffffff), 2, 0, "SSND offset 2147483647" },
             { "AIFC compression ulaw", aiff (1, 44100.0, 16, tone(), "ulaw"), 2, 0, "AIFC compression 'ulaw'" },
             { "AIFF SSND before COMM", aiffSoundBeforeCommon(), 0, toneAnalyses, "" },
+            // No length at all: what a writer to a pipe leaves, redirected to a file
+            { "data size 0", withLe32 (wav16, wavDataSize, 0), 0, toneAnalyses, "" },
+            { "AIFF frames 0", withBe32 (plainAiff(), aiffFrames, 0), 0, toneAnalyses, "" },
+            { "BW64 ds64 claims 2^40 bytes", "BW64" + rf64ClaimingMore().substr (4), 0, toneAnalyses,
+              "claims 549755813888 samples" },
             // Not audio
             { "not a format at all", Bytes ("ID3\3\0\0\0\0\0\0 and then nothing"), 2, 0, "it reads WAV, AIFF" },
         };
+
+        // Containers libsndfile parses without a check of ours in front:
+        // the same limits, and an end where the file ends.
+        const auto halfOf = [] (const Bytes& b) { return b.substr (0, b.size() / 2); };
+        c.push_back ({ "W64 of 257 channels", written (SF_FORMAT_W64 | SF_FORMAT_PCM_16, Signals::sine (440.0, 44100.0, 2048), 44100, 257),
+                       2, 0, "channels 257" });
+        c.push_back ({ "CAF at 7999 Hz", written (SF_FORMAT_CAF | SF_FORMAT_PCM_16, tone(), 7999), 2, 0, "sample rate 7999 Hz" });
+        c.push_back ({ "W64 cut in half", halfOf (written (SF_FORMAT_W64 | SF_FORMAT_PCM_16, tone(), 44100)), 0, 0, "" });
+        // libsndfile refuses a CAF whose data chunk runs past the end.
+        c.push_back ({ "CAF cut in half", halfOf (written (SF_FORMAT_CAF | SF_FORMAT_PCM_16, tone(), 44100)), 2, 0,
+                       "file is malformed" });
+        c.push_back ({ "MP3 cut in half", halfOf (written (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, tone(), 44100)), 0, 0, "" });
+        // (Halfway would cut into its first page of audio, which libsndfile refuses.)
+        const auto opus = written (SF_FORMAT_OGG | SF_FORMAT_OPUS, tone(), 48000);
+        c.push_back ({ "Opus cut short", opus.substr (0, opus.size() * 3 / 4), 0, 0, "" });
 
 #if JUCE_USE_FLAC
         juce::FlacAudioFormat flac;

@@ -1,4 +1,4 @@
-#include "../../tools/analyze/NoteSummary.h"
+#include "analyze/NoteSummary.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 /** Recordings written byte by byte, so that a test can make the header say
@@ -223,6 +226,51 @@ namespace RecordingFiles
             const float* channels[] = { samples.data() };
             writer->writeFromFloatArrays (channels, 1, (int) samples.size());
         }
+        return Bytes ((const char*) block.getData(), block.getSize());
+    }
+
+    /** A recording in any format libsndfile writes (a major format with its
+        coding, such as SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), written
+        through a scratch file, since some writers go back to fill in their
+        headers. The tone is on the first channel, silence on the others;
+        empty when this libsndfile cannot write the format.
+    */
+    inline Bytes written (int format, const std::vector<float>& samples, int rate, int channels = 1)
+    {
+        // Named for the process, as CTest may run several tests at once.
+        const auto scratch = juce::File (ORVANTA_TEST_OUTPUT_DIR).getChildFile ("written-" + juce::String ((int) getpid()) + ".tmp");
+        scratch.getParentDirectory().createDirectory();
+
+        SF_INFO info {};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+
+        if (auto* file = sf_open (scratch.getFullPathName().toRawUTF8(), SFM_WRITE, &info))
+        {
+            constexpr size_t framesAtOnce = 4096;
+            std::vector<float> interleaved (framesAtOnce * (size_t) channels, 0.0f);
+
+            for (size_t done = 0; done < samples.size(); done += framesAtOnce)
+            {
+                const auto n = std::min (framesAtOnce, samples.size() - done);
+
+                for (size_t i = 0; i < n; ++i)
+                    interleaved[i * (size_t) channels] = samples[done + i];
+
+                sf_writef_float (file, interleaved.data(), (sf_count_t) n);
+            }
+
+            sf_close (file);
+        }
+        else
+        {
+            return {};
+        }
+
+        juce::MemoryBlock block;
+        scratch.loadFileAsData (block);
+        scratch.deleteFile();
         return Bytes ((const char*) block.getData(), block.getSize());
     }
 

@@ -11,7 +11,10 @@
 
 namespace ToolProcess
 {
-    Result run (const std::vector<std::string>& arguments, const std::string& standardInput, double timeoutSeconds)
+    // Standard input comes from `inputPath` when one is given, else from a
+    // pipe carrying `standardInput`.
+    static Result start (const std::vector<std::string>& arguments, const std::string& standardInput,
+                         const std::string& inputPath, double timeoutSeconds)
     {
         Result result;
         int in[2], out[2], err[2];
@@ -32,7 +35,10 @@ namespace ToolProcess
         // damaged-file run starts thousands of these.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, in[0], 0);
+        if (inputPath.empty())
+            posix_spawn_file_actions_adddup2 (&actions, in[0], 0);
+        else
+            posix_spawn_file_actions_addopen (&actions, 0, inputPath.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
         posix_spawn_file_actions_adddup2 (&actions, err[1], 2);
 
@@ -134,5 +140,15 @@ namespace ToolProcess
             result.exitCode = WEXITSTATUS (status);
 
         return result;
+    }
+
+    Result run (const std::vector<std::string>& arguments, const std::string& standardInput, double timeoutSeconds)
+    {
+        return start (arguments, standardInput, {}, timeoutSeconds);
+    }
+
+    Result runReading (const std::vector<std::string>& arguments, const std::string& inputPath, double timeoutSeconds)
+    {
+        return start (arguments, {}, inputPath, timeoutSeconds);
     }
 }

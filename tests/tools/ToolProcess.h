@@ -21,4 +21,10 @@ namespace ToolProcess
     */
     Result run (const std::vector<std::string>& arguments, const std::string& standardInput = {},
                 double timeoutSeconds = 60.0);
+
+    /** Runs the tool with its standard input redirected from a file, as a
+        shell's `< file` does.
+    */
+    Result runReading (const std::vector<std::string>& arguments, const std::string& inputPath,
+                       double timeoutSeconds = 60.0);
 }

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "RecordingReader.h"
+#include "ReadableFormats.h"
 
 #include <cmath>
 #include <optional>
@@ -35,13 +35,15 @@ juce::String CommandLine::help()
                      "\n"
                      "Runs a recording through the tuner's own analysis and prints what it heard.\n"
                      "FILE is a recording ("
-           + RecordingReader::readableFormats() + "); - reads a WAV or AIFF\n"
-                                                  "stream from standard input (sox take.mp3 -t wav - | orvanta-analyze -).\n"
-                                                  "Only the first channel is analysed.\n"
-                                                  "\n"
-                                                  "  --reference HZ  the pitch of A4, clamped to 410..480 and rounded to whole hertz\n"
-                                                  "                  as the tuner does (default 440)\n"
-                                                  "  --block N       samples handed to the analysis at a time, 1.."
+           + ReadableFormats::list() + ").\n"
+                                       "- reads standard input: a WAV or AIFF stream from a pipe, to its end\n"
+                                       "(ffmpeg -i take.m4a -f wav - | orvanta-analyze -), or any of those formats\n"
+                                       "from a file it is redirected from (orvanta-analyze - < take.flac).\n"
+                                       "Only the first channel is analysed.\n"
+                                       "\n"
+                                       "  --reference HZ  the pitch of A4, clamped to 410..480 and rounded to whole hertz\n"
+                                       "                  as the tuner does (default 440)\n"
+                                       "  --block N       samples handed to the analysis at a time, 1.."
            + juce::String (largestBlockSize)
            + " (default " + juce::String (defaultBlockSize) + ")\n"
                                                               "  --notes         one line per held note instead of one per analysis\n"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 /** What orvanta-analyze accepts as a real recording. A header outside these
-    is refused before any reader sees it.
+    is refused before libsndfile decodes a sample.
 */
 namespace RecordingLimits
 {
@@ -17,9 +17,9 @@ namespace RecordingLimits
 
     /** The largest real recordings are multitrack sessions of 128 channels
         (two MADI links, or a Dante stream) and seventh-order Ambisonics with
-        64; twice the first leaves room. It also keeps one frame of 32-bit
-        samples inside the buffer JUCE's WAV and AIFF readers decode through,
-        which a frame of thousands of channels would not fit.
+        64; twice the first leaves room. It also keeps a few hundred frames
+        in each fixed-size read, where thousands of channels would leave a
+        handful.
     */
     constexpr int maximumChannels = 256;
 

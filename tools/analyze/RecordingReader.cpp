@@ -1,72 +1,87 @@
 #include "RecordingReader.h"
 
-#include "PcmDataStream.h"
-#include "PcmHeader.h"
+#include "QuietStandardError.h"
+#include "ReadableFormats.h"
 #include "RecordingLimits.h"
-#include "StandardInputStream.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
     using juce::int64;
     using juce::uint8;
 
+    // One read's worth of interleaved samples: at the most channels a
+    // recording may have, still 256 frames a read.
+    constexpr int chunkSamples = 1 << 16;
+
+    // Enough of a file's start to tell the formats apart below, and to hold
+    // a FLAC stream's rate and channels.
+    constexpr int firstBytes = 21;
+
     bool startsWith (const uint8* bytes, const char* id) noexcept
     {
         return std::memcmp (bytes, id, 4) == 0;
     }
 
-#if JUCE_USE_FLAC
-    // FLAC's STREAMINFO sits right after the "fLaC" mark; its 36-bit total
-    // sample count ends at byte 25 of the file.
-    constexpr int64 flacTotalFirstByte = 21;
-    constexpr int64 flacTotalLastByte = 25;
-
-    /** A FLAC file with the total sample count of STREAMINFO read as 0. JUCE's
-        reader then counts the samples by decoding the whole file, so its
-        length is what really decodes rather than what the header claims.
-    */
-    class FlacLengthHidingStream : public juce::InputStream
+    /** One of libsndfile's messages as part of ours: one line, no full stop. */
+    juce::String oneLine (const char* message)
     {
-    public:
-        explicit FlacLengthHidingStream (std::unique_ptr<juce::InputStream> in) : inner (std::move (in)) {}
+        return juce::String (message).replaceCharacters ("\r\n", "  ").trim().trimCharactersAtEnd (".");
+    }
 
-        int64 getTotalLength() override { return inner->getTotalLength(); }
-        bool isExhausted() override { return inner->isExhausted(); }
-        int64 getPosition() override { return inner->getPosition(); }
-        bool setPosition (int64 p) override { return inner->setPosition (p); }
+    /** The raw coding of the samples that a checked WAV or AIFF header describes. */
+    int rawFormatOf (const PcmHeader& h)
+    {
+        int subtype = SF_FORMAT_PCM_16;
 
-        int read (void* destBuffer, int maxBytesToRead) override
-        {
-            const auto start = inner->getPosition();
-            const auto got = inner->read (destBuffer, maxBytesToRead);
-            auto* bytes = static_cast<uint8*> (destBuffer);
+        if (h.isFloat)
+            subtype = h.bitsPerSample == 64 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT;
+        else if (h.bitsPerSample == 8) // unsigned in WAV, signed in AIFF
+            subtype = h.container == PcmHeader::Container::wav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+        else if (h.bitsPerSample == 24)
+            subtype = SF_FORMAT_PCM_24;
+        else if (h.bitsPerSample == 32)
+            subtype = SF_FORMAT_PCM_32;
 
-            for (auto p = juce::jmax (start, flacTotalFirstByte); p <= flacTotalLastByte && p < start + got; ++p)
-                bytes[p - start] = (p == flacTotalFirstByte) ? (uint8) (bytes[p - start] & 0xf0) : (uint8) 0;
+        return SF_FORMAT_RAW | subtype | (h.littleEndian ? SF_ENDIAN_LITTLE : SF_ENDIAN_BIG);
+    }
 
-            return got;
-        }
+    // FLAC's STREAMINFO block (type 0) comes right after the "fLaC" mark: the
+    // rate in the 20 bits from byte 18, the channels less one in the 3 bits
+    // after. libsndfile refuses a rate of 0 without saying which field.
+    juce::String describeUnrealFlac (const uint8* b)
+    {
+        if (! startsWith (b, "fLaC") || (b[4] & 0x7f) != 0)
+            return {};
 
-    private:
-        std::unique_ptr<juce::InputStream> inner;
-    };
-#endif
+        const auto rate = (double) ((b[18] << 12) | (b[19] << 4) | (b[20] >> 4));
+        const auto channels = (int64) ((b[20] >> 1) & 7) + 1;
+        return RecordingLimits::describeUnreal (channels, rate);
+    }
+
+    // An MP4 file (M4A, as phones record) opens with a box of type "ftyp".
+    bool isMp4 (const uint8* b) noexcept
+    {
+        return startsWith (b + 4, "ftyp");
+    }
 }
 
-RecordingReader::~RecordingReader() = default;
-
-juce::String RecordingReader::readableFormats()
+//==============================================================================
+void RecordingReader::SoundFileCloser::operator() (SNDFILE* s) const noexcept
 {
-    juce::StringArray names { "WAV", "AIFF" };
-#if JUCE_USE_FLAC
-    names.add ("FLAC");
-#endif
-#if JUCE_USE_OGGVORBIS
-    names.add ("Ogg Vorbis");
-#endif
-    return names.joinIntoString (", ");
+    sf_close (s);
+}
+
+RecordingReader::~RecordingReader()
+{
+    sound.reset();
+
+    if (ownsDescriptor)
+        ::close (descriptor);
 }
 
 std::unique_ptr<RecordingReader> RecordingReader::open (const juce::String& path, juce::String& error)
@@ -76,60 +91,47 @@ std::unique_ptr<RecordingReader> RecordingReader::open (const juce::String& path
     if (path == "-")
     {
         r->name = "standard input";
-        r->source = std::make_unique<StandardInputStream>();
+        r->descriptor = STDIN_FILENO;
+    }
+    else
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        r->name = file.getFullPathName();
 
-        if (! r->openPcm (false, error))
+        if (! file.existsAsFile())
+        {
+            error = "no such file: " + r->name;
             return nullptr;
+        }
 
-        return r;
-    }
+        r->descriptor = ::open (r->name.toRawUTF8(), O_RDONLY | O_CLOEXEC);
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    r->name = file.getFullPathName();
-
-    if (! file.existsAsFile())
-    {
-        error = "no such file: " + r->name;
-        return nullptr;
-    }
-
-    auto fileStream = std::make_unique<juce::FileInputStream> (file);
-
-    if (! fileStream->openedOk())
-    {
-        error = "cannot open " + r->name + ": " + fileStream->getStatus().getErrorMessage();
-        return nullptr;
-    }
-
-    uint8 start[42] = {};
-    fileStream->read (start, sizeof (start));
-    fileStream->setPosition (0);
-
-    if (PcmHeader::isWav (start) || PcmHeader::isAiff (start))
-    {
-        r->source = std::move (fileStream);
-
-        if (! r->openPcm (true, error))
+        if (r->descriptor < 0)
+        {
+            error = "cannot open " + r->name + ": " + juce::String (std::strerror (errno));
             return nullptr;
+        }
 
-        return r;
+        r->ownsDescriptor = true;
     }
 
-    fileStream.reset();
+    // Standard input redirected from a file is read as that file.
+    DescriptorInputStream in (r->descriptor);
+    const bool opened = in.isSeekable() ? r->openFile (in, error) : r->openStream (in, error);
 
-    if (! r->openCompressed (file, start, error))
+    if (! opened)
         return nullptr;
 
     return r;
 }
 
-bool RecordingReader::openPcm (bool seekable, juce::String& error)
+bool RecordingReader::openStream (DescriptorInputStream& in, juce::String& error)
 {
-    const auto header = PcmHeader::read (*source, seekable, error);
+    const auto header = PcmHeader::read (in, false, error);
 
     if (! header)
     {
-        if (! seekable && error.startsWith ("header:"))
+        if (error.startsWith ("header:"))
             error = name + ": not a WAV or AIFF stream (" + error + "); other formats can be read from a file";
         else
             error = name + ": " + error;
@@ -137,134 +139,221 @@ bool RecordingReader::openPcm (bool seekable, juce::String& error)
         return false;
     }
 
-    std::optional<int64> bound = header->declaredFrames;
-    claimedLength = seekable ? header->claimedFrames : header->declaredFrames.value_or (0);
-
-    if (seekable)
-    {
-        const auto available = juce::jmax ((int64) 0, source->getTotalLength() - source->getPosition());
-        const auto framesThere = available / header->bytesPerFrame();
-        knownLength = bound ? juce::jmin (*bound, framesThere) : framesThere;
-        bound = knownLength;
-    }
-
-    auto stream = std::make_unique<PcmDataStream> (*source, *header, bound);
-    pcm = stream.get();
-
-    if (header->container == PcmHeader::Container::wav)
-        reader.reset (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-    else
-        reader.reset (juce::AiffAudioFormat().createReaderFor (stream.release(), true));
-
-    if (reader == nullptr)
-    {
-        pcm = nullptr;
-        error = name + ": the reader refused the header";
-        return false;
-    }
-
-    sampleRate = header->sampleRate;
-    return true;
+    // Writers to a pipe cannot go back to fill in the length: a placeholder
+    // is no claim, and the stream is read to its end.
+    frameLimit = header->declaredFrames;
+    claimedLength = header->declaredFrames.value_or (0);
+    return openRaw (in, *header, error);
 }
 
-bool RecordingReader::openCompressed (const juce::File& file, const uint8* start, juce::String& error)
+bool RecordingReader::openFile (DescriptorInputStream& in, juce::String& error)
 {
-    std::unique_ptr<juce::AudioFormat> format;
-    std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::FileInputStream> (file);
+    uint8 start[firstBytes] = {};
+    in.read (start, sizeof (start));
+    in.setPosition (0);
 
-#if JUCE_USE_FLAC
-    if (startsWith (start, "fLaC") && (start[4] & 0x7f) == 0)
+    if (PcmHeader::isWav (start) || PcmHeader::isAiff (start))
     {
-        const auto rate = (double) ((start[18] << 12) | (start[19] << 4) | (start[20] >> 4));
-        const auto channels = (int64) ((start[20] >> 1) & 7) + 1;
-        claimedLength = ((int64) (start[21] & 0x0f) << 32) | (int64) juce::ByteOrder::bigEndianInt (start + 22);
+        const auto header = PcmHeader::read (in, true, error);
 
-        if (auto unreal = RecordingLimits::describeUnreal (channels, rate); unreal.isNotEmpty())
+        if (! header)
         {
-            error = name + ": " + unreal;
+            error = name + ": " + error;
             return false;
         }
 
-        format = std::make_unique<juce::FlacAudioFormat>();
-        stream = std::make_unique<FlacLengthHidingStream> (std::move (stream));
-    }
-#endif
+        claimedLength = header->claimedFrames;
 
-#if JUCE_USE_OGGVORBIS
-    if (startsWith (start, "OggS"))
-        format = std::make_unique<juce::OggVorbisAudioFormat>();
-#endif
+        // A placeholder length, left by a writer to a pipe, is read to the
+        // end of the file; so is a BW64, whose mark libsndfile does not know.
+        if (! header->declaredFrames || startsWith (start, "BW64"))
+        {
+            frameLimit = header->declaredFrames;
+            return openRaw (in, *header, error);
+        }
 
-    if (format == nullptr)
-    {
-        error = name + ": not a format this tool reads; it reads " + readableFormats();
-        return false;
+        return openParsed (in, true, error);
     }
 
-    reader.reset (format->createReaderFor (stream.release(), true));
-
-    if (reader == nullptr)
-    {
-        error = name + ": cannot be read as " + format->getFormatName();
-        return false;
-    }
-
-    if (auto unreal = RecordingLimits::describeUnreal (reader->numChannels, reader->sampleRate); unreal.isNotEmpty())
+    if (const auto unreal = describeUnrealFlac (start); unreal.isNotEmpty())
     {
         error = name + ": " + unreal;
         return false;
     }
 
-    // JUCE's Ogg reader turns vorbisfile's "no length" error into a huge
-    // unsigned count.
-    if (reader->lengthInSamples < 0 || reader->lengthInSamples >= (int64) 0xffffff00)
+    if (isMp4 (start))
     {
-        error = name + ": the length of the stream cannot be found";
+        error = name + ": an MP4 or M4A file (AAC), which this tool does not read; it reads " + ReadableFormats::list()
+                + " (ffmpeg -i FILE -f wav - | orvanta-analyze - converts one on the way)";
         return false;
     }
 
-    knownLength = reader->lengthInSamples;
+    return openParsed (in, false, error);
+}
 
-    if (claimedLength == 0)
-        claimedLength = reader->lengthInSamples;
+bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& header, juce::String& error)
+{
+    SF_INFO info {};
+    info.samplerate = (int) header.sampleRate;
+    info.channels = header.numChannels;
+    info.format = rawFormatOf (header);
 
-    sampleRate = reader->sampleRate;
+    // libsndfile takes a descriptor's position as the start of an embedded
+    // file, which it does not allow for raw audio. A pipe is read on from
+    // where the header ended; a file is opened from its start and then told
+    // where the audio begins.
+    const auto audioStart = (sf_count_t) in.getPosition();
+
+    if (in.isSeekable())
+        in.setPosition (0);
+
+    {
+        const QuietStandardError quiet;
+        sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+    }
+
+    juce::String failure;
+
+    if (sound == nullptr)
+    {
+        failure = oneLine (sf_strerror (nullptr));
+    }
+    else if (in.isSeekable())
+    {
+        auto offset = audioStart;
+
+        if (sf_command (sound.get(), SFC_SET_RAW_START_OFFSET, &offset, sizeof (offset)) != 0
+            || sf_seek (sound.get(), 0, SEEK_SET) != 0)
+        {
+            failure = oneLine (sf_strerror (sound.get()));
+            sound.reset();
+        }
+    }
+
+    if (sound == nullptr)
+    {
+        error = name + ": libsndfile cannot read it (" + failure + ")";
+        return false;
+    }
+
+    start (info);
     return true;
+}
+
+bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked, juce::String& error)
+{
+    in.setPosition (0);
+    SF_INFO info {};
+
+    {
+        const QuietStandardError quiet;
+        sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+    }
+
+    if (sound == nullptr)
+    {
+        if (sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
+            error = name + ": not a format this tool reads; it reads " + ReadableFormats::list();
+        else
+            error = name + ": libsndfile cannot read it (" + oneLine (sf_strerror (nullptr)) + ")";
+
+        return false;
+    }
+
+    if (const auto unread = ReadableFormats::describeUnread (info.format); unread.isNotEmpty())
+    {
+        error = name + ": " + unread;
+        return false;
+    }
+
+    // The check's limits, for the containers it does not read.
+    if (const auto unreal = RecordingLimits::describeUnreal (info.channels, info.samplerate); unreal.isNotEmpty())
+    {
+        error = name + ": " + unreal;
+        return false;
+    }
+
+    // libsndfile gives SF_COUNT_MAX where a stream does not say its length.
+    if (! headerChecked && ReadableFormats::declaresLength (info.format) && info.frames != SF_COUNT_MAX)
+        claimedLength = info.frames;
+
+    start (info);
+    return true;
+}
+
+void RecordingReader::start (const SF_INFO& info)
+{
+    numChannels = info.channels;
+    sampleRate = (double) info.samplerate;
+    chunk.resize ((size_t) chunkSamples);
 }
 
 int RecordingReader::readNext (juce::AudioBuffer<float>& block, int count)
 {
-    if (ended || count <= 0)
-        return 0;
-
-    auto wanted = count;
-
-    if (knownLength)
-        wanted = (int) juce::jmin ((int64) count, *knownLength - samplesRead);
-
+    auto* dest = block.getWritePointer (0);
     int got = 0;
 
-    if (wanted > 0 && reader->read (&block, 0, wanted, samplesRead, true, false))
+    while (got < count && (chunkNext < chunkFrames || decodeChunk()))
     {
-        got = wanted;
+        const auto n = juce::jmin (count - got, chunkFrames - chunkNext);
 
-        if (pcm != nullptr)
-            got = (int) juce::jlimit ((int64) 0, (int64) wanted, pcm->getFramesDelivered() - samplesRead);
+        for (int i = 0; i < n; ++i)
+            dest[got + i] = chunk[(size_t) (chunkNext + i) * (size_t) numChannels];
+
+        chunkNext += n;
+        got += n;
     }
 
     samplesRead += got;
-
-    if (got < count)
-        ended = true;
-
     return got;
+}
+
+bool RecordingReader::decodeChunk()
+{
+    chunkNext = chunkFrames = 0;
+
+    if (ended)
+        return false;
+
+    auto wanted = (int64) (chunkSamples / numChannels);
+
+    if (frameLimit)
+        wanted = juce::jmin (wanted, *frameLimit - framesDecoded);
+
+    sf_count_t got = 0;
+
+    if (wanted > 0)
+    {
+        const QuietStandardError quiet;
+
+        // A decoder may hand over less than asked before its end; only
+        // nothing at all ends the recording.
+        got = sf_readf_float (sound.get(), chunk.data(), (sf_count_t) wanted);
+
+        if (got <= 0 && sf_error (sound.get()) != SF_ERR_NO_ERROR)
+            decodeError = oneLine (sf_strerror (sound.get()));
+    }
+
+    if (got <= 0)
+    {
+        ended = true;
+        return false;
+    }
+
+    chunkFrames = (int) got;
+    framesDecoded += got;
+    return true;
 }
 
 juce::String RecordingReader::describeShortfall() const
 {
-    if (claimedLength <= samplesRead)
-        return {};
+    if (claimedLength > samplesRead)
+        return name + ": the header claims " + juce::String (claimedLength) + " samples, but only "
+               + juce::String (samplesRead) + " were there; those were read";
 
-    return name + ": the header claims " + juce::String (claimedLength) + " samples, but only "
-           + juce::String (samplesRead) + " were there; those were read";
+    if (decodeError.isNotEmpty())
+        return name + ": decoding stopped after " + juce::String (samplesRead) + " samples (" + decodeError
+               + "); those were read";
+
+    return {};
 }

@@ -1,19 +1,29 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "DescriptorInputStream.h"
+#include "PcmHeader.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <sndfile.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
-class PcmDataStream;
+/** The first channel of a recording, decoded by libsndfile, block by block
+    and never past what the file or pipe really holds.
 
-/** The first channel of a recording, read through JUCE's readers, block by
-    block and never past what the file or pipe really holds.
+    Where libsndfile's own refusals say less than a user needs, a check of
+    ours reads the header first and refuses by naming the field and its
+    value: every WAV and AIFF header (PcmHeader), and the rate and channels
+    of a FLAC stream. A WAV or AIFF whose header gives no length (a stream,
+    or a file written through one) or that libsndfile's parser does not know
+    (BW64) has its audio decoded by libsndfile as raw samples of the checked
+    layout, from the first audio byte the check found.
 
-    WAV and AIFF headers are checked and rewritten before JUCE's reader sees
-    them (see PcmDataStream); FLAC and Ogg Vorbis go to JUCE's readers with
-    their lengths bounded by what decodes. Memory does not grow with the
-    length of the recording or with anything its header claims.
+    Samples are read in chunks of a fixed size, so memory does not grow with
+    the length of the recording or with anything its header claims.
 */
 class RecordingReader
 {
@@ -37,28 +47,40 @@ public:
     juce::int64 getSamplesRead() const noexcept { return samplesRead; }
 
     /** After the end: a line saying that the header claimed more samples
-        than were read, with both figures; empty when it did not.
+        than were read, with both figures, or else that decoding stopped on
+        an error; empty when neither happened.
     */
     juce::String describeShortfall() const;
 
-    /** The formats this build can read, for messages ("WAV, AIFF, ..."). */
-    static juce::String readableFormats();
-
 private:
+    struct SoundFileCloser
+    {
+        void operator() (SNDFILE*) const noexcept;
+    };
+
     RecordingReader() = default;
 
     juce::String name;
-    std::unique_ptr<juce::InputStream> source;
-    PcmDataStream* pcm = nullptr; // owned by the reader
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    int descriptor = -1;
+    bool ownsDescriptor = false;
+    std::unique_ptr<SNDFILE, SoundFileCloser> sound;
+    int numChannels = 0;
     double sampleRate = 0.0;
-    std::optional<juce::int64> knownLength; // samples the input really holds, where known in advance
-    juce::int64 claimedLength = 0;          // what the header said, 0 for no claim
-    juce::int64 samplesRead = 0;
+    std::optional<juce::int64> frameLimit; // the length a stream's header declares
+    juce::int64 claimedLength = 0;         // what the header said, 0 for no claim
+    juce::int64 samplesRead = 0;           // handed out by readNext
+    juce::int64 framesDecoded = 0;         // taken from libsndfile
     bool ended = false;
+    juce::String decodeError; // libsndfile's reason, where decoding stopped on an error
+    std::vector<float> chunk; // the frames of one read from libsndfile, interleaved
+    int chunkFrames = 0, chunkNext = 0;
 
-    bool openPcm (bool seekable, juce::String& error);
-    bool openCompressed (const juce::File&, const juce::uint8* start, juce::String& error);
+    bool openStream (DescriptorInputStream&, juce::String& error);
+    bool openFile (DescriptorInputStream&, juce::String& error);
+    bool openRaw (DescriptorInputStream&, const PcmHeader&, juce::String& error);
+    bool openParsed (DescriptorInputStream&, bool headerChecked, juce::String& error);
+    void start (const SF_INFO&);
+    bool decodeChunk();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingReader)
 };
