@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "QuillmarkAudioProcessor.h"
 #include "ReadableFormats.h"
 
 #include <cmath>
@@ -31,45 +32,49 @@ juce::String CommandLine::usage()
 
 juce::String CommandLine::help()
 {
-    return usage() + "\n"
-                     "\n"
-                     "Runs a recording through the tuner's own analysis and prints what it heard.\n"
-                     "FILE is a recording ("
-           + ReadableFormats::list() + ").\n"
-                                       "- reads standard input: a WAV or AIFF stream from a pipe, to its end\n"
-                                       "(ffmpeg -i take.m4a -f wav - | orvanta-analyze -), or any of those formats\n"
-                                       "from a file it is redirected from (orvanta-analyze - < take.flac).\n"
-                                       "Only the first channel is analysed.\n"
-                                       "\n"
-                                       "  --reference HZ  the pitch of A4, clamped to 410..480 and rounded to whole hertz\n"
-                                       "                  as the tuner does (default 440)\n"
-                                       "  --block N       samples handed to the analysis at a time, 1.."
-           + juce::String (largestBlockSize)
-           + " (default " + juce::String (defaultBlockSize) + ")\n"
-                                                              "  --notes         one line per held note instead of one per analysis\n"
-                                                              "  --help          this text\n"
-                                                              "  --version       the version\n"
-                                                              "\n"
-                                                              "Output: one CSV line per analysis (every 1024 samples), under the header\n"
-                                                              "sample,hasPitch,noteNumber,cents,frequencyHz\n"
-                                                              "  sample       index of the newest sample in the analysis window\n"
-                                                              "  hasPitch     1 when a pitch was found, 0 when not\n"
-                                                              "  noteNumber   MIDI note number of the nearest note (69 is A4), -1 without pitch\n"
-                                                              "  cents        distance from that note, -50..+50; empty without pitch\n"
-                                                              "  frequencyHz  the smoothed pitch in hertz; empty without pitch\n"
-                                                              "\n"
-                                                              "With --notes: one CSV line per held note, under the header\n"
-                                                              "start,end,note,cents,spread\n"
-                                                              "A note is held once three analyses in a row name it, each within 25 cents of\n"
-                                                              "the one before; an analysis without pitch, or another note held, ends it.\n"
-                                                              "  start, end   times of its first and last analyses, in seconds\n"
-                                                              "  note         its name with octave, such as A4\n"
-                                                              "  cents        the median of its cents\n"
-                                                              "  spread       the middle half of its cents (third quartile minus first)\n"
-                                                              "\n"
-                                                              "Exit status: 0 when the recording held at least one analysis (1024 samples);\n"
-                                                              "2 for a bad option, or an input that is missing, unreadable, too short or\n"
-                                                              "not a real recording (one line on standard error says why).\n";
+    const juce::String hop (QuillmarkAudioProcessor::analysisHop);
+    const auto hertz = [] (float value) { return juce::String (juce::roundToInt (value)); };
+
+    juce::String text;
+    text << usage() << "\n"
+         << "\n"
+         << "Runs a recording through the tuner's own analysis and prints what it heard.\n"
+         << "FILE is a recording (" << ReadableFormats::list() << ").\n"
+         << "- reads standard input: a WAV or AIFF stream from a pipe, to its end\n"
+         << "(ffmpeg -i take.m4a -f wav - | orvanta-analyze -), or any of those formats\n"
+         << "from a file it is redirected from (orvanta-analyze - < take.flac).\n"
+         << "Only the first channel is analysed.\n"
+         << "\n"
+         << "  --reference HZ  the pitch of A4, clamped to " << hertz (ReferencePitch::minimumHz) << ".."
+         << hertz (ReferencePitch::maximumHz) << " and rounded to whole hertz\n"
+         << "                  as the tuner does (default " << hertz (ReferencePitch::defaultHz) << ")\n"
+         << "  --block N       samples handed to the analysis at a time, 1.." << largestBlockSize
+         << " (default " << defaultBlockSize << ")\n"
+         << "  --notes         one line per held note instead of one per analysis\n"
+         << "  --help          this text\n"
+         << "  --version       the version\n"
+         << "\n"
+         << "Output: one CSV line per analysis (every " << hop << " samples), under the header\n"
+         << "sample,hasPitch,noteNumber,cents,frequencyHz\n"
+         << "  sample       index of the newest sample in the analysis window\n"
+         << "  hasPitch     1 when a pitch was found, 0 when not\n"
+         << "  noteNumber   MIDI note number of the nearest note (69 is A4), -1 without pitch\n"
+         << "  cents        distance from that note, -50..+50; empty without pitch\n"
+         << "  frequencyHz  the smoothed pitch in hertz; empty without pitch\n"
+         << "\n"
+         << "With --notes: one CSV line per held note, under the header\n"
+         << "start,end,note,cents,spread\n"
+         << "A note is held once three analyses in a row name it, each within 25 cents of\n"
+         << "the one before; an analysis without pitch, or another note held, ends it.\n"
+         << "  start, end   times of its first and last analyses, in seconds\n"
+         << "  note         its name with octave, such as A4\n"
+         << "  cents        the median of its cents\n"
+         << "  spread       the middle half of its cents (third quartile minus first)\n"
+         << "\n"
+         << "Exit status: 0 when the recording held at least one analysis (" << hop << " samples);\n"
+         << "2 for a bad option, or an input that is missing, unreadable, too short or\n"
+         << "not a real recording (one line on standard error says why).\n";
+    return text;
 }
 
 juce::String CommandLine::parse (const juce::StringArray& args)
