@@ -11,13 +11,7 @@
 set (orvanta_juce_mends_dir "${CMAKE_CURRENT_LIST_DIR}/juce-${JUCE_VERSION}")
 set (orvanta_juce_mended_dir "${CMAKE_BINARY_DIR}/juce-mended")
 
-find_program (ORVANTA_PATCH_PROGRAM patch REQUIRED)
-
-# Moves the file NEW to DESTINATION unless DESTINATION already holds its text.
-function (orvanta_write_if_different destination new)
-    file (COPY_FILE "${new}" "${destination}" ONLY_IF_DIFFERENT)
-    file (REMOVE "${new}")
-endfunction()
+include (OrvantaPatches)
 
 # Writes DESTINATION: a copy of the JUCE file SOURCE, with PATCH applied when
 # one is named. With ABSOLUTE_INCLUDES, each quoted include of a file that lies
@@ -37,16 +31,7 @@ function (orvanta_copy_juce_file source destination)
     file (WRITE "${written}" "${text}")
 
     if (arg_PATCH)
-        execute_process (COMMAND "${ORVANTA_PATCH_PROGRAM}" --quiet --batch --no-backup-if-mismatch
-                                 "--reject-file=-" "${written}" "${arg_PATCH}"
-                         RESULT_VARIABLE status
-                         OUTPUT_VARIABLE output
-                         ERROR_VARIABLE output)
-        if (NOT status EQUAL 0)
-            file (REMOVE "${written}")
-            message (FATAL_ERROR "${arg_PATCH} does not apply to ${source}:\n${output}")
-        endif()
-        set_property (DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${arg_PATCH}")
+        orvanta_apply_patch ("${written}" "${arg_PATCH}" "${source}")
     endif()
 
     if (arg_ABSOLUTE_INCLUDES)
