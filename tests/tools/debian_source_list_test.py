@@ -11,41 +11,41 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "t
 
 DEB822_ARCHIVE = """Types: deb
 # a comment between fields
-URIs: http://mirror.example/debian
+URIs: file:/srv/archive/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://mirror.example/debian-security
+URIs: file:/srv/archive/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 """
 
 FOREIGN_REPOSITORIES = """Types: deb
-URIs: https://vendor.example/apt
+URIs: file:/srv/vendor/apt
 Suites: nodistro
 Components: main
 Signed-By: /usr/share/keyrings/vendor.gpg
 
 Types: deb
-URIs: http://mirror.example/debian
+URIs: file:/srv/archive/debian
 Suites: trixie
 Components: main
 """
 
 DISABLED = """Types: deb
-URIs: http://other.example/debian
+URIs: file:/srv/other/debian
 Suites: bookworm
 Components: main
 Enabled: no
 """
 
 ONE_LINE = """# the archive, one line each
-deb [arch=amd64 signed-by=/k.gpg] http://mirror.example/debian bookworm main non-free-firmware
-deb-src http://mirror.example/debian bookworm main non-free-firmware
-deb https://vendor.example/apt cloud-sdk-bookworm main
+deb [arch=amd64 signed-by=/k.gpg] file:/srv/archive/debian bookworm main non-free-firmware
+deb-src file:/srv/archive/debian bookworm main non-free-firmware
+deb file:/srv/vendor/apt cloud-sdk-bookworm main
 """
 
 
@@ -64,17 +64,17 @@ class DebianSourceList(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         signed = "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] "
         self.assertEqual(result.stdout.splitlines(), [
-            signed + "http://mirror.example/debian bookworm main contrib",
-            signed + "http://mirror.example/debian bookworm-updates main contrib",
-            signed + "http://mirror.example/debian-security bookworm-security main",
+            signed + "file:/srv/archive/debian bookworm main contrib",
+            signed + "file:/srv/archive/debian bookworm-updates main contrib",
+            signed + "file:/srv/archive/debian-security bookworm-security main",
         ])
 
     def test_one_line_entries_keep_their_options_and_come_once(self):
         result = run({"sources.list": ONE_LINE})
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.splitlines(), [
-            "deb-src [arch=amd64 signed-by=/k.gpg] http://mirror.example/debian bookworm main non-free-firmware",
-            "deb-src http://mirror.example/debian bookworm main non-free-firmware",
+            "deb-src [arch=amd64 signed-by=/k.gpg] file:/srv/archive/debian bookworm main non-free-firmware",
+            "deb-src file:/srv/archive/debian bookworm main non-free-firmware",
         ])
 
     def test_other_releases_vendors_and_disabled_entries_are_left_out(self):
@@ -84,8 +84,8 @@ class DebianSourceList(unittest.TestCase):
                       "sources.list.d/old.list.disabled": ONE_LINE})
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(len(result.stdout.splitlines()), 3, result.stdout)
-        self.assertNotIn("vendor.example", result.stdout)
-        self.assertNotIn("other.example", result.stdout)
+        self.assertNotIn("/srv/vendor", result.stdout)
+        self.assertNotIn("/srv/other", result.stdout)
         self.assertNotIn("trixie", result.stdout)
 
     def test_no_archive_for_the_release_is_an_error(self):
