@@ -27,3 +27,17 @@ function (orvanta_write_if_different destination new)
     file (COPY_FILE "${new}" "${destination}" ONLY_IF_DIFFERENT)
     file (REMOVE "${new}")
 endfunction()
+
+# Makes TARGET compile COPY in place of ORIGINAL, one of the sources listed in
+# its PROPERTY (SOURCES, or INTERFACE_SOURCES for what an interface library
+# hands to its users), at the same place in the list.
+function (orvanta_replace_source target property original copy)
+    get_target_property (sources ${target} ${property})
+    list (FIND sources "${original}" index)
+    if (index LESS 0)
+        message (FATAL_ERROR "${target} has no source ${original} to replace")
+    endif()
+    list (REMOVE_AT sources ${index})
+    list (INSERT sources ${index} "${copy}")
+    set_property (TARGET ${target} PROPERTY ${property} "${sources}")
+endfunction()
