@@ -2,9 +2,11 @@
 # Builds the packages people install, each from its Release build:
 #   the Debian package  BUILD_DIR/packages/orvanta_<version>-1_amd64.deb   (cpack -G DEB)
 #   the Windows zip     WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64.zip  (cpack -G ZIP)
+#   the installer       WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64-setup.exe
+#                       (makensis, through the build's OrvantaInstaller target)
 # (the names and the folder are cmake/OrvantaPackageFiles.cmake's).
 #
-#   tools/package.sh [deb] [zip]      (both when none is named)
+#   tools/package.sh [deb] [zip] [installer]      (all three when none is named)
 #
 # BUILD_DIR is $ORVANTA_BUILD_DIR or build/, WINDOWS_BUILD_DIR is
 # $ORVANTA_WINDOWS_BUILD_DIR or build-windows/; both are built first (the
@@ -16,7 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${ORVANTA_BUILD_DIR:-$root/build}"
 windows_build_dir="${ORVANTA_WINDOWS_BUILD_DIR:-$root/build-windows}"
 kinds=("$@")
-[ ${#kinds[@]} -eq 0 ] && kinds=(deb zip)
+[ ${#kinds[@]} -eq 0 ] && kinds=(deb zip installer)
 
 make_package()
 {
@@ -32,6 +34,17 @@ make_package()
     echo "$made"
 }
 
+make_installer()
+{
+    local dir="$1"
+    local log="$dir/makensis.log"
+    cmake --build "$dir" --target OrvantaInstaller > "$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
+    local made
+    made="$(sed -n 's/^Output: "\(.*\)"\r*$/\1/p' "$log")"
+    [ -n "$made" ] && [ -f "$made" ] || { echo "makensis reports no installer made in $log" >&2; exit 1; }
+    echo "$made"
+}
+
 for kind in "${kinds[@]}"; do
     case "$kind" in
         deb)
@@ -43,8 +56,12 @@ for kind in "${kinds[@]}"; do
             "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
             make_package "$windows_build_dir" ZIP
             ;;
+        installer)
+            "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
+            make_installer "$windows_build_dir"
+            ;;
         *)
-            echo "unknown package '$kind' (deb or zip)" >&2
+            echo "unknown package '$kind' (deb, zip or installer)" >&2
             exit 2
             ;;
     esac
