@@ -81,7 +81,8 @@ PAGE_TIMEOUT = 30
 def unix_path(prefix, windows_path):
     """Where a path on the prefix's drive C: is on this machine."""
     drive, _, rest = windows_path.partition(":\\")
-    expect(drive.upper() == "C", "%s is on drive C:" % windows_path)
+    if drive.upper() != "C":
+        raise Failure("%s is not on drive C:" % windows_path)
     return os.path.join(prefix.path, "drive_c", *rest.split("\\"))
 
 
