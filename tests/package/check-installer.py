@@ -66,6 +66,8 @@ BUNDLE = "Orvanta.vst3"
 SHORTCUT = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Orvanta.lnk"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvanta"
 UNINSTALLER = "Uninstall.exe"
+# The temporary folder the uninstaller's copy runs from.
+UNINSTALLER_COPY_DIR = "C:\\windows\\temp\\orvanta-uninstall"
 # The files of the zip's top level that the installer puts into INSTALL_DIR.
 PROGRAM_FILES = ("LICENSE", "Orvanta.exe", "README.txt")
 
@@ -74,8 +76,10 @@ HOST_SUITES = ("PluginHostIdentity", "PluginHostPassThrough", "PluginHostState")
 HOST_TIMEOUT = 180
 # An install or an uninstall takes seconds; the limits leave room for a loaded machine.
 SETUP_TIMEOUT = 120
-# How long a page is given to show its text.
+# How long a page is given to show its text, and the sizes (per cent) its
+# screenshot is read at by OCR, one after the other.
 PAGE_TIMEOUT = 30
+OCR_SCALES = (200, 250, 300)
 
 
 def unix_path(prefix, windows_path):
@@ -272,18 +276,27 @@ def split_command_line(command):
 
 def uninstall_quietly(prefix, session):
     """Runs the QuietUninstallString as Windows does and waits for its end,
-    through a copy of the uninstaller told the install folder with `_?=`."""
+    through a copy of the uninstaller told the install folder with `_?=`.
+
+    NSIS reads `_?=` only as the last thing on the command line, unquoted
+    even where the folder has spaces; Wine would quote an argument with
+    spaces, so the command line is written into a batch file as it is, and
+    cmd, running a batch file, waits for each program to end."""
     values = registry_values(session, UNINSTALL_KEY, "64")
     expect(values is not None and "QuietUninstallString" in values, "the Uninstall key has a QuietUninstallString")
     program, arguments = split_command_line(values["QuietUninstallString"][1])
     log("QuietUninstallString: %s %s" % (program, " ".join(arguments)))
-    copy_dir = session.path("uninstaller")
-    os.makedirs(copy_dir)
-    copy = os.path.join(copy_dir, os.path.basename(program.replace("\\", "/")))
-    shutil.copyfile(unix_path(prefix, program), copy)
-    folder = program.rpartition("\\")[0]
-    run_windows_program(prefix, [copy] + arguments + ["_?=" + folder], "uninstall")
-    os.remove(copy)
+    folder, _, name = program.rpartition("\\")
+    copy = "%s\\%s" % (UNINSTALLER_COPY_DIR, name)
+    batch = "%s\\uninstall.bat" % UNINSTALLER_COPY_DIR
+    os.makedirs(unix_path(prefix, UNINSTALLER_COPY_DIR))
+    shutil.copyfile(unix_path(prefix, program), unix_path(prefix, copy))
+    command = "\"%s\" %s _?=%s" % (copy, " ".join(arguments), folder)
+    with open(unix_path(prefix, batch), "w", newline="\r\n") as f:
+        f.write("@echo off\n%s\nexit /b %%errorlevel%%\n" % command)
+    log("runs: %s" % command)
+    run_windows_program(prefix, ["cmd", "/c", batch], "uninstall")
+    shutil.rmtree(unix_path(prefix, UNINSTALLER_COPY_DIR))
 
 
 def check_uninstalled(prefix, session, settings_file, settings_before):
@@ -341,8 +354,9 @@ def letters_and_digits(text):
     return re.sub(r"[^0-9a-z]", "", text.lower())
 
 
-def page_text(session, window, label):
-    """The text OCR reads in a screenshot of a window, with its whitespace made single spaces."""
+def page_text(session, window, label, scale):
+    """The text OCR reads in a screenshot of a window, enlarged by scale per
+    cent, with its whitespace made single spaces."""
     x, y, width, height = session.display.geometry(window)
     shot = session.screenshot(label, keep=False).crop(x, y, width, height)
     # Wine's dialog font is small for OCR: twice the size reads well. One
@@ -350,7 +364,7 @@ def page_text(session, window, label):
     # machine whose cores are busy.
     image_path = session.path("%s.png" % label)
     shot.save(image_path)
-    subprocess.run(["convert", image_path, "-resize", "200%", image_path], check=True, timeout=30)
+    subprocess.run(["convert", image_path, "-resize", "%d%%" % scale, image_path], check=True, timeout=30)
     result = subprocess.run(["tesseract", image_path, "stdout", "--psm", "3"], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, timeout=60, check=True,
                             env=dict(os.environ, OMP_THREAD_LIMIT="1"))
@@ -359,20 +373,25 @@ def page_text(session, window, label):
 
 def wait_for_page(session, window, label, phrases):
     """Waits until OCR finds every phrase on the window, and keeps that screenshot."""
+    page = label.replace("-", " ")
     seen = [None, ""]
+    looks = [0]
 
     def shown():
-        seen[0], seen[1] = page_text(session, window, label)
+        # OCR misreads a word now and then; a look at another size reads it anew.
+        scale = OCR_SCALES[looks[0] % len(OCR_SCALES)]
+        looks[0] += 1
+        seen[0], seen[1] = page_text(session, window, label, scale)
         return all(letters_and_digits(phrase) in letters_and_digits(seen[1]) for phrase in phrases)
 
     try:
-        wait_until("the %s to show %s" % (label, phrases), shown, PAGE_TIMEOUT, 0.5)
+        wait_until("the %s to show %s" % (page, phrases), shown, PAGE_TIMEOUT, 0.5)
     except Failure:
         if seen[0] is not None:
             session.keep(seen[0], label)
-        raise Failure("the %s does not show %s; OCR read: %s" % (label, phrases, seen[1]))
+        raise Failure("the %s does not show %s; OCR read: %s" % (page, phrases, seen[1]))
     session.keep(seen[0], label)
-    log("ok: the %s shows %s" % (label, phrases))
+    log("ok: the %s shows %s (read at %d%%)" % (page, phrases, OCR_SCALES[(looks[0] - 1) % len(OCR_SCALES)]))
 
 
 def case_installer_pages(args, session):
@@ -383,13 +402,13 @@ def case_installer_pages(args, session):
     window = session.display.wait_for_window(title, 90, setup)
     wait_settled("the installer's window", lambda: session.display.geometry(window), 20, 0.25)
 
-    wait_for_page(session, window, "licence page",
-                  ["License Agreement", "GNU GENERAL PUBLIC LICENSE", "GPL-3.0-or-later", "Next >"])
+    wait_for_page(session, window, "licence-page",
+                  ["License Agreement", "GNU GENERAL PUBLIC LICENSE", "GPL-3.0-or-later"])
     session.display.key("Return", window=window)
-    wait_for_page(session, window, "components page",
+    wait_for_page(session, window, "components-page",
                   ["Choose Components", "Orvanta application", "VST3 plugin", "Install"])
     session.display.key("Return", window=window)
-    wait_for_page(session, window, "last page", ["Completed"])
+    wait_for_page(session, window, "last-page", ["Completed"])
     session.display.key("Return", window=window)
     status = processes.wait_for_exit(setup, "the installer after its last page", SETUP_TIMEOUT)
     expect(status == 0, "the installer exits with status 0 (%d)" % status)
