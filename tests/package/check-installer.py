@@ -35,9 +35,9 @@ installer: the life of an installation, as a Windows user's machine sees it.
 installer-pages: an interactive run, as a user clicks through it. Screenshots
 of the licence page and the components page are read with OCR (tesseract):
 the licence page shows the GPL's title and says GPL-3.0-or-later, the
-components page offers the application and the VST3 plugin. Going on with
-Return installs, with the choices left as they came, both components, which
-shows that both are on by default.
+components page offers the application and the VST3 plugin, and its two
+check boxes are ticked. Going on with Return installs, with the choices left
+as they came, both components, which shows that both are on by default.
 
 Exit status: 0 passed, 1 failed. Every process it starts is ended by its
 PID; the prefix's wineserver is told to finish with `wineserver -k`.
@@ -50,6 +50,8 @@ import subprocess
 import sys
 import time
 import zipfile
+
+import numpy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -80,6 +82,15 @@ SETUP_TIMEOUT = 120
 # screenshot is read at by OCR, one after the other.
 PAGE_TIMEOUT = 30
 OCR_SCALES = (200, 250, 300)
+# The components page's check boxes, NSIS's own images: a square of 13
+# pixels framed in teal, and a green tick of some fifteen pixels in a ticked
+# one; how near a pixel must come to those colours, and how many tick
+# pixels make a box ticked.
+CHECK_BOX_FRAME = (0x00, 0x80, 0x80)
+CHECK_BOX_TICK = (0x21, 0xA5, 0x21)
+CHECK_BOX_SIZE = 13
+CHECK_BOX_TOLERANCE = 24
+TICKED_PIXELS = 10
 
 
 def unix_path(prefix, windows_path):
@@ -372,7 +383,7 @@ def page_text(session, window, label, scale):
 
 
 def wait_for_page(session, window, label, phrases):
-    """Waits until OCR finds every phrase on the window, and keeps that screenshot."""
+    """Waits until OCR finds every phrase on the window; keeps that screenshot and returns it."""
     page = label.replace("-", " ")
     seen = [None, ""]
     looks = [0]
@@ -392,6 +403,24 @@ def wait_for_page(session, window, label, phrases):
         raise Failure("the %s does not show %s; OCR read: %s" % (page, phrases, seen[1]))
     session.keep(seen[0], label)
     log("ok: the %s shows %s (read at %d%%)" % (page, phrases, OCR_SCALES[(looks[0] - 1) % len(OCR_SCALES)]))
+    return seen[0]
+
+
+def check_boxes(shot):
+    """The components page's check boxes, top to bottom, as (x, y, ticked)."""
+    pixels = shot.pixels.astype(int)
+    frame = numpy.abs(pixels - numpy.array(CHECK_BOX_FRAME)).sum(axis=2) <= CHECK_BOX_TOLERANCE
+    tick = numpy.abs(pixels - numpy.array(CHECK_BOX_TICK)).sum(axis=2) <= CHECK_BOX_TOLERANCE
+    edge = CHECK_BOX_SIZE - 1
+    boxes = []
+    for y in range(shot.height - edge):
+        for x in range(shot.width - edge):
+            # A box's top and bottom edges, and its left and right ones.
+            if (frame[y, x:x + CHECK_BOX_SIZE].all() and frame[y + edge, x:x + CHECK_BOX_SIZE].all()
+                    and frame[y:y + CHECK_BOX_SIZE, x].all() and frame[y:y + CHECK_BOX_SIZE, x + edge].all()):
+                inside = tick[y + 1:y + edge, x + 1:x + edge].sum()
+                boxes.append((x, y, inside >= TICKED_PIXELS))
+    return boxes
 
 
 def case_installer_pages(args, session):
@@ -405,8 +434,12 @@ def case_installer_pages(args, session):
     wait_for_page(session, window, "licence-page",
                   ["License Agreement", "GNU GENERAL PUBLIC LICENSE", "GPL-3.0-or-later"])
     session.display.key("Return", window=window)
-    wait_for_page(session, window, "components-page",
-                  ["Choose Components", "Orvanta application", "VST3 plugin", "Install"])
+    components = wait_for_page(session, window, "components-page",
+                               ["Choose Components", "Orvanta application", "VST3 plugin", "Install"])
+    boxes = check_boxes(components)
+    log("the components page's check boxes (x, y, ticked): %s" % boxes)
+    expect(len(boxes) == 2 and all(ticked for _, _, ticked in boxes),
+           "the components page shows two check boxes, both ticked")
     session.display.key("Return", window=window)
     wait_for_page(session, window, "last-page", ["Completed"])
     session.display.key("Return", window=window)
