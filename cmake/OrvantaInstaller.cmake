@@ -3,7 +3,9 @@
 # OrvantaInstaller installs the zip's files (the windows_zip component of
 # OrvantaPackaging) into a folder of its own and packs them with
 # packaging/windows/Orvanta.nsi.in, configured here with the names and the
-# version the rest of the build uses. tools/package.sh installer builds it.
+# version the rest of the build uses (the four-part version is the one the
+# executable's resources carry, from OrvantaWindows). tools/package.sh
+# installer builds it.
 
 find_program (ORVANTA_MAKENSIS makensis)
 
