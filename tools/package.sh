@@ -45,6 +45,16 @@ make_installer()
     echo "$made"
 }
 
+# The zip and the installer are made from one Windows build, built once.
+windows_built=0
+build_windows()
+{
+    if [ "$windows_built" -eq 0 ]; then
+        "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
+        windows_built=1
+    fi
+}
+
 for kind in "${kinds[@]}"; do
     case "$kind" in
         deb)
@@ -53,11 +63,11 @@ for kind in "${kinds[@]}"; do
             make_package "$build_dir" DEB
             ;;
         zip)
-            "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
+            build_windows
             make_package "$windows_build_dir" ZIP
             ;;
         installer)
-            "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
+            build_windows
             make_installer "$windows_build_dir"
             ;;
         *)
