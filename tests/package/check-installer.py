@@ -134,7 +134,7 @@ def registry_values(session, key, view):
     {name: (type, data)}; None where there is no such key."""
     output = processes.run(["wine", "reg", "query", key, "/reg:%s" % view], env=session.env(), timeout=60,
                            check=False, merge_output=True, own_group=True)
-    if "Unable to find" in output or "unable to find" in output or not output.strip():
+    if "unable to find" in output.lower() or not output.strip():
         return None
     values = {}
     for line in output.splitlines():
