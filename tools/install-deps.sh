@@ -44,6 +44,9 @@ windows_packages=(
     googletest
     wine wine64 icoutils xvfb xdotool imagemagick python3
     python3-pil python3-numpy
+    # The installer (tools/package.sh installer), and the OCR that reads its
+    # pages in the screenshots of its check.
+    nsis tesseract-ocr tesseract-ocr-eng
 )
 
 # The packages and their checks (tools/package.sh, tests/package/):
