@@ -44,6 +44,9 @@ windows_packages=(
     googletest
     wine wine64 icoutils xvfb xdotool imagemagick python3
     python3-pil python3-numpy
+    # The audio cases under Wine: Wine's ALSA driver plays and records through
+    # ALSA's JACK PCM (libasound2-plugins) on a JACK dummy server.
+    libasound2-plugins jackd2
 )
 
 # The packages and their checks (tools/package.sh, tests/package/):
