@@ -13,9 +13,9 @@ the case's JACK server at 48000 Hz; the PCM's capture port is fed by the tone
 client (harness/wine_audio.py). The settings file names the case's device
 type, with the input unmuted. The case:
 
-  - waits for the window and its first paint (JUCE asks every device type's
-    devices for their formats first, and each question opens the JACK PCM
-    again: that start takes a minute or more);
+  - waits for the window (JUCE asks the devices about their formats first,
+    and each question opens the JACK PCM again: the window comes after some
+    15 to 90 s, and after longer still for a set-up that names no device);
   - plays 440 Hz at 0.5 and waits for "A" in green, the green ball at the top
     of the gauge;
   - records the tone and Wine's playback port side by side, from the tone's
@@ -55,8 +55,8 @@ from harness.wav import read_wav  # noqa: E402
 JACK_RATE = 48000
 TONE_HZ, TONE_AMPLITUDE = 440.0, 0.5
 # Recorded from the tone's onset on; the output is compared after it has
-# started and settled. DirectSound under Wine comes about a second late and
-# wavers for a second more.
+# started and settled. DirectSound under Wine has come as much as a second
+# late and wavered for a second more.
 RECORD_SECONDS = 5
 SETTLE_SECONDS = 1.5
 # Before a recording, the tone stops for this long: the output falls silent,
