@@ -23,7 +23,9 @@ public:
 
     /** Creates the holder, which creates the processor, opens the device for
         the processor's main-bus channels, restores "filterState" and starts
-        playback; then builds the editor and places the window.
+        playback; opens another device type's default device if that opened
+        none (AudioDeviceFallback); then builds the editor and places the
+        window.
 
         The settings must outlive the window.
     */
