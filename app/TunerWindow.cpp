@@ -47,11 +47,7 @@ TunerWindow::TunerWindow (const juce::String& title, juce::PropertySet& settings
 
 TunerWindow::~TunerWindow()
 {
-    if (auto* settings = pluginHolder->settings.get())
-    {
-        settings->setValue (TunerSettings::Keys::windowX, getX());
-        settings->setValue (TunerSettings::Keys::windowY, getY());
-    }
+    storeSettings();
 
     // The editor goes first, while its processor still exists.
     pluginHolder->stopPlaying();
@@ -90,6 +86,16 @@ void TunerWindow::resetToDefaultState()
     pluginHolder->createPlugin();
     showContent();
     pluginHolder->startPlaying();
+}
+
+void TunerWindow::storeSettings()
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        pluginHolder->saveAudioDeviceState();
+        settings->setValue (TunerSettings::Keys::windowX, getX());
+        settings->setValue (TunerSettings::Keys::windowY, getY());
+    }
 }
 
 void TunerWindow::closeButtonPressed()

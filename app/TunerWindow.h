@@ -45,6 +45,13 @@ public:
     */
     void resetToDefaultState();
 
+    /** Puts into the settings what shutdown writes: the device set-up and the
+        mute choice (the holder's), and the window's position. The application
+        saves them with this before the window, and with it the audio device,
+        is closed: a device that does not close cleanly then loses nothing.
+    */
+    void storeSettings();
+
     void closeButtonPressed() override;
     void resized() override;
 
