@@ -1,5 +1,7 @@
 #include "AudioDeviceFallback.h"
 
+#include "TunerSettings.h"
+
 namespace AudioDeviceFallback
 {
 
@@ -13,49 +15,58 @@ namespace AudioDeviceFallback
         return type.getDeviceNames (forInput)[juce::jmax (0, type.getDefaultDeviceIndex (forInput))];
     }
 
+    static void openDefaultDeviceOfCurrentType (juce::AudioDeviceManager& manager)
+    {
+        // The manager keeps the channel counts it was initialised with, and
+        // applies them to whatever is opened.
+        auto& type = *manager.getCurrentDeviceTypeObject();
+        auto setup = manager.getAudioDeviceSetup();
+        setup.inputDeviceName = defaultDeviceName (type, true);
+        setup.outputDeviceName = defaultDeviceName (type, false);
+        manager.setAudioDeviceSetup (setup, false);
+    }
+
     bool openDefaultDeviceIfNoneIsOpen (juce::AudioDeviceManager& manager)
     {
         if (manager.getCurrentAudioDevice() != nullptr)
             return true;
 
         const auto startingType = manager.getCurrentAudioDeviceType();
-        juce::StringArray typesToTry;
+
+        // The manager has tried its type's default device already, unless it
+        // was given a set-up that names no device: that opens nothing,
+        // without an error. A default device that does not open may take
+        // seconds to say so (one that never starts, five), so it is not
+        // tried again for nothing.
+        const auto chosen = manager.createStateXml();
+        const auto triedStartingDefault = chosen == nullptr || TunerSettings::namesAnAudioDevice (*chosen);
+        bool triedOthers = false;
 
         for (auto* type : manager.getAvailableDeviceTypes())
-            if (type->getTypeName() != startingType && listsDevices (*type))
-                typesToTry.add (type->getTypeName());
-
-        // The type it started on comes last, so that when nothing opens the
-        // manager is back on it without opening its default device once more
-        // than needed. Its default device may not have been tried at all: a
-        // stored set-up that names no device opens nothing, without an error.
-        if (auto* type = manager.getCurrentDeviceTypeObject(); type != nullptr && listsDevices (*type))
-            typesToTry.add (startingType);
-
-        for (const auto& typeName : typesToTry)
         {
-            if (typeName != manager.getCurrentAudioDeviceType())
-            {
-                // With no device open this opens the type's default device at
-                // once, and records nothing as chosen.
-                manager.setCurrentAudioDeviceType (typeName, false);
-            }
-            else
-            {
-                // The manager keeps the channel counts it was initialised
-                // with, and applies them to whatever is opened.
-                auto& type = *manager.getCurrentDeviceTypeObject();
-                auto setup = manager.getAudioDeviceSetup();
-                setup.inputDeviceName = defaultDeviceName (type, true);
-                setup.outputDeviceName = defaultDeviceName (type, false);
-                manager.setAudioDeviceSetup (setup, false);
-            }
+            if (type->getTypeName() == startingType || ! listsDevices (*type))
+                continue;
+
+            // With no device open this opens the type's default device at
+            // once, and records nothing as chosen.
+            manager.setCurrentAudioDeviceType (type->getTypeName(), false);
+            triedOthers = true;
 
             if (manager.getCurrentAudioDevice() != nullptr)
                 return true;
         }
 
-        return false;
+        // Back to the type it started on, which the settings dialog then
+        // shows; going back opens that type's default device once more.
+        if (auto* type = manager.getCurrentDeviceTypeObject(); type != nullptr && (triedOthers || ! triedStartingDefault))
+        {
+            if (manager.getCurrentAudioDeviceType() != startingType)
+                manager.setCurrentAudioDeviceType (startingType, false);
+            else if (listsDevices (*type))
+                openDefaultDeviceOfCurrentType (manager);
+        }
+
+        return manager.getCurrentAudioDevice() != nullptr;
     }
 
 } // namespace AudioDeviceFallback

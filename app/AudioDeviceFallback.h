@@ -17,13 +17,14 @@
 namespace AudioDeviceFallback
 {
     /** When the manager has no device open, opens the default device of each
-        other device type that lists devices, in the manager's order, and then
-        that of the type it is on, until one opens.
+        other device type that lists devices, in the manager's order, until one
+        opens; then, if none did, that of the type it started on, unless the
+        manager has just failed to open it.
 
         The set-up the manager saves stays the one it was given, so that a
         device that comes back is the one opened next time; a device opened
         here is not recorded as chosen. If no device opens, the manager is left
-        on the type it was on. Returns true when a device is open.
+        on the type it started on. Returns true when a device is open.
 
         Call it on the message thread, after AudioDeviceManager::initialise.
     */

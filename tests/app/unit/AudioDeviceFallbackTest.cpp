@@ -277,3 +277,34 @@ TEST (AudioDeviceFallback, LeavesTheManagerOnItsTypeWhenNothingOpens)
     EXPECT_EQ (manager->getCurrentAudioDeviceType(), "ALSA");
     EXPECT_EQ (manager->createStateXml(), nullptr);
 }
+
+TEST (AudioDeviceFallback, OpensTheDefaultDeviceForASetUpThatNamesNone)
+{
+    // Such a set-up reaches the manager only past the settings file's checks,
+    // which drop it; the manager opens nothing for it, without an error.
+    struct Case
+    {
+        const char* situation;
+        std::vector<TypeOnMachine> machine;
+    };
+
+    const Case cases[] = {
+        { "no other type lists devices", { { "ALSA", { "hw:0,0", "default" }, { "default" }, 1 }, { "JACK", {}, {} } } },
+        { "another type's default fails first",
+          { { "ALSA", { "hw:0,0", "default" }, { "default" }, 1 }, { "JACK", { "system" }, {} } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        auto manager = managerOn (c.machine);
+        const auto stored = juce::parseXML (R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="" audioInputDeviceName=""/>)");
+        manager->initialise (1, 1, stored.get(), true);
+        ASSERT_EQ (manager->getCurrentAudioDevice(), nullptr);
+
+        EXPECT_TRUE (AudioDeviceFallback::openDefaultDeviceIfNoneIsOpen (*manager));
+        ASSERT_NE (manager->getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (manager->getCurrentAudioDeviceType(), "ALSA");
+        EXPECT_EQ (manager->getCurrentAudioDevice()->getName(), "default");
+    }
+}
