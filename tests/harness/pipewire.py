@@ -18,6 +18,8 @@ SOURCE = "orvanta-source"
 # The ports a case plays into and records from.
 SOURCE_INPUT = SOURCE + ":input_MONO"
 SINK_MONITOR = SINK + ":monitor_MONO"
+# The graph's rate and the period its JACK programs ask for, as pw-jack -p does.
+CLOCK = (48000, 256)
 # What pw-jack puts first on the library path, with ld.so's own $LIB.
 JACK_LIBRARY_PATH = "/usr/${LIB}/pipewire-0.3/jack"
 # The programs a case needs, from Debian's pipewire, pipewire-bin, wireplumber,

@@ -79,6 +79,7 @@ class Session:
             env.pop("JACK_DEFAULT_SERVER", None)
             env["LD_LIBRARY_PATH"] = pipewire.JACK_LIBRARY_PATH + (":" + env["LD_LIBRARY_PATH"]
                                                                    if env.get("LD_LIBRARY_PATH") else "")
+            env["PIPEWIRE_QUANTUM"] = "%d/%d" % (pipewire.CLOCK[1], pipewire.CLOCK[0])
         env.update(self.extra_env)
         return env
 
