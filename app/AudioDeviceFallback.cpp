@@ -40,7 +40,6 @@ namespace AudioDeviceFallback
         // tried again for nothing.
         const auto chosen = manager.createStateXml();
         const auto triedStartingDefault = chosen == nullptr || TunerSettings::namesAnAudioDevice (*chosen);
-        bool triedOthers = false;
 
         for (auto* type : manager.getAvailableDeviceTypes())
         {
@@ -50,7 +49,6 @@ namespace AudioDeviceFallback
             // With no device open this opens the type's default device at
             // once, and records nothing as chosen.
             manager.setCurrentAudioDeviceType (type->getTypeName(), false);
-            triedOthers = true;
 
             if (manager.getCurrentAudioDevice() != nullptr)
                 return true;
@@ -58,12 +56,14 @@ namespace AudioDeviceFallback
 
         // Back to the type it started on, which the settings dialog then
         // shows; going back opens that type's default device once more.
-        if (auto* type = manager.getCurrentDeviceTypeObject(); type != nullptr && (triedOthers || ! triedStartingDefault))
+        if (manager.getCurrentAudioDeviceType() != startingType)
         {
-            if (manager.getCurrentAudioDeviceType() != startingType)
-                manager.setCurrentAudioDeviceType (startingType, false);
-            else if (listsDevices (*type))
-                openDefaultDeviceOfCurrentType (manager);
+            manager.setCurrentAudioDeviceType (startingType, false);
+        }
+        else if (auto* type = manager.getCurrentDeviceTypeObject();
+                 type != nullptr && ! triedStartingDefault && listsDevices (*type))
+        {
+            openDefaultDeviceOfCurrentType (manager);
         }
 
         return manager.getCurrentAudioDevice() != nullptr;

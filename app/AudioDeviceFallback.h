@@ -18,8 +18,9 @@ namespace AudioDeviceFallback
 {
     /** When the manager has no device open, opens the default device of each
         other device type that lists devices, in the manager's order, until one
-        opens; then, if none did, that of the type it started on, unless the
-        manager has just failed to open it.
+        opens; then, if none did, goes back to the type it started on, which
+        opens that type's default device (one the manager had just failed to
+        open is tried again only when another type was tried in between).
 
         The set-up the manager saves stays the one it was given, so that a
         device that comes back is the one opened next time; a device opened
