@@ -748,15 +748,18 @@ def case_pipewire_jack(args, session):
            "the JACK set-up is kept (%s)" % shown)
 
 
-def quit_keeps_settings(args, session, how):
-    """Starts the app on a failing default device, with a stored reference of 432 and no stored
-    position; a reset forgets the 432, so only the quit can put a reference back into the file.
-    SIGTERM or the close button then ends it with status 0 in time, and the file holds the
-    reference, the window's position and the device set-up."""
-    write_settings(session, {"filterState": state_for_reference(432.0), "shouldMuteInput": "0"})
+def quit_keeps_settings(args, session, how, stored=None, device_fails=None):
+    """Starts the app on a failing device, with a stored reference of 432 and no stored position;
+    a reset forgets the 432, so only the quit can put a reference back into the file. SIGTERM or
+    the close button then ends it with status 0 in time, and the file holds the reference, the
+    window's position and the device set-up. stored is more for the settings file, and
+    device_fails(), if given, makes the device fail under the running app."""
+    write_settings(session, dict(stored or {}, filterState=state_for_reference(432.0), shouldMuteInput="0"))
     started = time.monotonic()
     with start_app(args, session) as app:
         log("measured: the window opened %.1f s after the start (%s)" % (time.monotonic() - started, how))
+        if device_fails is not None:
+            device_fails(app)
         app.choose_option(1)
         wait_until("filterState to leave the settings file",
                    lambda: "filterState" not in read_settings(session), 8, 0.1)
@@ -809,6 +812,31 @@ def case_device_fails_to_open(args, session):
     session.start_jack()
     with start_app(args, session) as app:
         wait_for_jack_ports(session, "the next start, with a JACK server")
+        app.click_close_button()
+        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
+
+
+def case_jack_gone_quit(args, session):
+    """The JACK server is killed under the running app: SIGTERM and the close button end it with status
+    0 and the settings saved; the next start, with a new server up, opens JACK again."""
+    def kill_server(app):
+        wait_for_jack_ports(session, "before the server is killed")
+        session.kill_jack()
+        log("the JACK server is killed")
+        # The app's loss of its server shows in nothing that can be waited for.
+        time.sleep(1.0)
+        expect_alive(app, "after its audio server went away")
+
+    for how in ("SIGTERM", "the close button"):
+        session.start_jack()
+        quit_keeps_settings(args, session, how, {"audioSetup": jack_device_setup()}, kill_server)
+        setup, shown = saved_setup(session)
+        expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "JACK",
+               "%s: the JACK set-up is kept (%s)" % (how, shown))
+
+    session.start_jack()
+    with start_app(args, session) as app:
+        wait_for_jack_ports(session, "the next start, with a new server")
         app.click_close_button()
         expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
 
@@ -910,6 +938,7 @@ CASES = {
     "pipewire-jack": case_pipewire_jack,
     "device-never-runs": case_device_never_runs,
     "device-fails-to-open": case_device_fails_to_open,
+    "jack-gone-quit": case_jack_gone_quit,
     "unusable-setup": case_unusable_setup,
     "cpu-idle-live": case_cpu_idle_live,
 }
