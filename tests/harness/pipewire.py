@@ -56,7 +56,7 @@ class PipeWire:
 
         self._start("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + self.bus_address])
         wait_until("the D-Bus session bus", lambda: os.path.exists(os.path.join(self.runtime_dir, "bus")), 10, 0.02)
-        self.daemon = self._start("pipewire", ["pipewire"])
+        self._start("pipewire", ["pipewire"])
         wait_until("the PipeWire daemon", lambda: self._answers("pw-cli", "info", "0"), 10, 0.05, log_time=True)
         if with_session_manager:
             self._start("wireplumber", ["wireplumber"])
