@@ -76,8 +76,20 @@ void TunerApplication::finishEarly (const juce::String& text, std::FILE* stream,
 void TunerApplication::shutdown()
 {
     quitSignals = nullptr;
+
+    // The file is written before the window closes the audio device, so that
+    // whatever becomes of a device that has stopped (a server that hangs, an
+    // interface unplugged), the reference, the position and the set-up are
+    // on disk.
+    if (mainWindow != nullptr)
+        mainWindow->storeSettings();
+
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
+
     mainWindow = nullptr;
 
+    // And what the window and the holder write as they go, as before.
     if (settingsFile != nullptr)
         settingsFile->saveIfNeeded();
 

@@ -1,5 +1,6 @@
 #include "TunerWindow.h"
 
+#include "AudioDeviceFallback.h"
 #include "AudioSettingsPanel.h"
 #include "TunerSettings.h"
 
@@ -34,6 +35,10 @@ TunerWindow::TunerWindow (const juce::String& title, juce::PropertySet& settings
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (&settings, false, juce::String(), nullptr,
                                                                    juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
                                                                    false);
+    // The holder has tried the stored set-up and its own fallback within one
+    // device type; a default device that did not open must not leave the
+    // tuner deaf while another type's would open.
+    AudioDeviceFallback::openDefaultDeviceIfNoneIsOpen (pluginHolder->deviceManager);
     showContent();
     setResizable (false, false);
     placeOnScreen();
@@ -42,11 +47,7 @@ TunerWindow::TunerWindow (const juce::String& title, juce::PropertySet& settings
 
 TunerWindow::~TunerWindow()
 {
-    if (auto* settings = pluginHolder->settings.get())
-    {
-        settings->setValue (TunerSettings::Keys::windowX, getX());
-        settings->setValue (TunerSettings::Keys::windowY, getY());
-    }
+    storeSettings();
 
     // The editor goes first, while its processor still exists.
     pluginHolder->stopPlaying();
@@ -85,6 +86,16 @@ void TunerWindow::resetToDefaultState()
     pluginHolder->createPlugin();
     showContent();
     pluginHolder->startPlaying();
+}
+
+void TunerWindow::storeSettings()
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        pluginHolder->saveAudioDeviceState();
+        settings->setValue (TunerSettings::Keys::windowX, getX());
+        settings->setValue (TunerSettings::Keys::windowY, getY());
+    }
 }
 
 void TunerWindow::closeButtonPressed()

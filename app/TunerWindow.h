@@ -23,7 +23,9 @@ public:
 
     /** Creates the holder, which creates the processor, opens the device for
         the processor's main-bus channels, restores "filterState" and starts
-        playback; then builds the editor and places the window.
+        playback; opens another device type's default device if that opened
+        none (AudioDeviceFallback); then builds the editor and places the
+        window.
 
         The settings must outlive the window.
     */
@@ -42,6 +44,13 @@ public:
         state; the device set-up and the mute choice stay as they are.
     */
     void resetToDefaultState();
+
+    /** Puts into the settings what shutdown writes: the device set-up and the
+        mute choice (the holder's), and the window's position. The application
+        saves them with this before the window, and with it the audio device,
+        is closed: a device that does not close cleanly then loses nothing.
+    */
+    void storeSettings();
 
     void closeButtonPressed() override;
     void resized() override;

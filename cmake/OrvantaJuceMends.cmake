@@ -147,3 +147,23 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
         "${gui_basics_path}/juce_gui_basics.cpp" "${mended_gui_basics}"
         MENDED "${peer_file}")
 endif()
+
+#==============================================================================
+# The Linux ALSA device's reads and writes, which must not wait without end
+# for a device that stops moving. The device is compiled inside the module's
+# single unit, juce_audio_devices.cpp, which includes it by a path relative
+# to itself, so the unit is copied beside the mended device, as the window
+# peer's is.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    orvanta_juce_module_path (juce_audio_devices audio_devices_path)
+    set (mended_audio_devices "${orvanta_juce_mended_dir}/juce_audio_devices")
+    set (alsa_file "native/juce_linux_ALSA.cpp")
+
+    orvanta_copy_juce_file (
+        "${audio_devices_path}/${alsa_file}"
+        "${mended_audio_devices}/${alsa_file}"
+        PATCH "${orvanta_juce_mends_dir}/alsa-device-that-stops-moving.patch")
+    orvanta_compile_juce_unit_beside_mends (juce_audio_devices
+        "${audio_devices_path}/juce_audio_devices.cpp" "${mended_audio_devices}"
+        MENDED "${alsa_file}")
+endif()

@@ -59,10 +59,19 @@ package_packages=(
     xvfb xdotool imagemagick jackd2 python3
 )
 
-while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ]; do
+# The end-to-end cases on a private PipeWire (tests/harness/pipewire.py),
+# for the tests alone: pipewire-alsa makes PipeWire ALSA's default device for
+# the whole machine, so tools/start.sh never installs these. Every case sets
+# ALSA's configuration for itself (tests/harness/alsa.py).
+pipewire_packages=(
+    pipewire pipewire-bin pipewire-jack pipewire-alsa wireplumber dbus-daemon jackd2
+)
+
+while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--pipewire" ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
+        --pipewire) packages+=("${pipewire_packages[@]}") ;;
     esac
     shift
 done

@@ -16,6 +16,16 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # Headless: an empty DISPLAY would send JUCE to ":0" and any X server there.
 export DISPLAY=:none
 
+# The tests open ALSA's default device. pipewire-alsa (which the PipeWire
+# cases need on the machine) makes PipeWire's plugin that default, and the
+# plugin leaks what it allocated when no PipeWire answers; so the tests run
+# on ALSA's configuration without the machine's fragments, as every
+# end-to-end case does (tests/harness/alsa.py).
+alsa_folder="$(mktemp -d)"
+trap 'rm -rf "$alsa_folder"' EXIT
+ALSA_CONFIG_PATH="$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from harness.alsa import AlsaConfig; print(AlsaConfig(sys.argv[2]).path)' "$root/tests" "$alsa_folder")"
+export ALSA_CONFIG_PATH
+
 for kind in "${kinds[@]}"; do
     case "$kind" in
         address) option=ORVANTA_SANITIZE_ADDRESS; build_dir="$root/build-asan" ;;

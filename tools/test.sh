@@ -5,8 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 
-# --package: the validators and lintian that the package checks use.
-"$root/tools/install-deps.sh" --package
+# --package: the validators and lintian that the package checks use;
+# --pipewire: the PipeWire that the application's desktop cases run on.
+"$root/tools/install-deps.sh" --package --pipewire
 
 # The C and C++ sources are formatted as .clang-format says, and flake8 finds
 # nothing in the Python scripts.

@@ -24,13 +24,15 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import cases, cpu, geometry, identity, processes  # noqa: E402
+from harness import cases, cpu, geometry, identity, pipewire, processes  # noqa: E402
 from harness.app import (App, TITLE_BAR_HEIGHT, play_and_look, read_settings, settings_folder,  # noqa: E402
                          write_settings, write_settings_text)
 from harness.checks import (Failure, expect, expect_colour, expect_not_colour, log, wait_for_value,  # noqa: E402
                             wait_until)
 from harness.images import colour_distance, hex_colour, mix  # noqa: E402
 from harness.settings import jack_device_setup, reference_in_state, settings_text, state_for_reference  # noqa: E402
+from harness.tone import ToneClient  # noqa: E402
+from harness.wav import strongest_tone  # noqa: E402
 
 
 def start_app(args, session):
@@ -664,6 +666,210 @@ def case_empty_setup(args, session):
     expect_quiet(session, "a start with a JACK server")
 
 
+# =============================================================================
+# The audio servers of a Linux desktop: the app on PipeWire, through ALSA's
+# default device and as a JACK client, and devices that fail.
+
+# The tone client's level, at which the output must carry the tone.
+TONE_AMPLITUDE = 0.5
+# How long the app may take to end after a quit request, whatever its device does.
+QUIT_SECONDS = 5
+
+
+def use_pipewire(session, with_session_manager=True):
+    """Starts the case's PipeWire, makes it ALSA's default device as
+    pipewire-alsa does, and puts the case's JACK programs on it."""
+    server = session.start_pipewire(with_session_manager)
+    session.alsa.set_default("pipewire")
+    session.jack_on_pipewire = True
+    return server
+
+
+def wait_for_streams_linked(server, what):
+    """Waits until WirePlumber has linked the app's ALSA streams: the virtual source
+    into the capture stream, the playback stream into the null sink."""
+    def linked():
+        links = server.links()
+        return (any(out.startswith(pipewire.SOURCE + ":") for out, _ in links)
+                and any(into.startswith(pipewire.SINK + ":") for _, into in links))
+    wait_until("the app's streams linked to PipeWire's source and sink (%s)" % what, linked, 15, 0.1, log_time=True)
+    log("ok: the app's streams are linked: %s" % server.links())
+
+
+def expect_tuner_follows_pipewire(args, app, label):
+    """A 440 Hz tone played into PipeWire's source shows "A" in green, and what reaches
+    PipeWire's sink is that tone: the app's output carries its input."""
+    app.tone = ToneClient(app.session, args.tone_client, pipewire.SOURCE_INPUT)
+    centre = ball_at(app, 0)
+    shot = play_and_look(app, args.tone_client, 440.0, label, centre, green(app), 24, timeout=15)
+    expect_colour("the ball for 440 Hz played into PipeWire (%s)" % label, app.probe(shot, centre), green(app), 24)
+    rate, samples = pipewire.record(app.session, pipewire.SINK_MONITOR, 2, label)
+    frequency, rms = strongest_tone(samples[rate // 4:], rate)
+    expected_rms = TONE_AMPLITUDE / math.sqrt(2.0)
+    expect(abs(frequency - 440.0) < 1.0 and abs(rms - expected_rms) < 0.1 * expected_rms,
+           "PipeWire's sink carries the tone (%s): %.2f Hz at RMS %.3f (the tone's %.3f)"
+           % (label, frequency, rms, expected_rms))
+    app.stop_tone()
+
+
+def case_pipewire_alsa(args, session):
+    """The app through ALSA's default device, which pipewire-alsa routes to a PipeWire with WirePlumber:
+    a 440 Hz tone played into PipeWire shows "A" in green, the output carries it, and SIGTERM saves."""
+    server = use_pipewire(session)
+    write_settings(session, {"shouldMuteInput": "0", "filterState": state_for_reference(432.0)})
+    with start_app(args, session) as app:
+        wait_for_streams_linked(server, "ALSA's default device")
+        # Against 432 the tone is far off; a reset brings the reference back to 440.
+        app.choose_option(1)
+        expect_tuner_follows_pipewire(args, app, "alsa-440Hz")
+        app.process.send_signal(signal.SIGTERM)
+        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "SIGTERM ends the app on PipeWire with status 0")
+    settings = read_settings(session)
+    expect(reference_in_state(settings["filterState"]) == 440.0, "the reference is saved")
+    setup, shown = saved_setup(session)
+    expect(not isinstance(setup, ElementTree.Element) or setup.get("deviceType") == "ALSA",
+           "the set-up saved is ALSA's default device (%s)" % shown)
+
+
+def case_pipewire_jack(args, session):
+    """The app as a JACK client of PipeWire (pw-jack), on PipeWire's source and sink: a 440 Hz tone
+    shows "A" in green and the output carries it."""
+    use_pipewire(session)
+    setup = ElementTree.Element("DEVICESETUP", deviceType="JACK", audioInputDeviceName=pipewire.SOURCE,
+                                audioOutputDeviceName=pipewire.SINK)
+    write_settings(session, {"audioSetup": setup, "shouldMuteInput": "0"})
+    with start_app(args, session) as app:
+        wait_for_jack_ports(session, "as a JACK client of PipeWire")
+        expect_tuner_follows_pipewire(args, app, "jack-440Hz")
+        app.click_close_button()
+        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app on PipeWire with status 0")
+    setup, shown = saved_setup(session)
+    expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "JACK",
+           "the JACK set-up is kept (%s)" % shown)
+
+
+def quit_keeps_settings(args, session, how, stored=None, device_fails=None):
+    """Starts the app on a failing device, with a stored reference of 432 and no stored position;
+    a reset forgets the 432, so only the quit can put a reference back into the file. SIGTERM or
+    the close button then ends it with status 0 in time, and the file holds the reference, the
+    window's position and the device set-up. stored is more for the settings file, and
+    device_fails(), if given, makes the device fail under the running app."""
+    write_settings(session, dict(stored or {}, filterState=state_for_reference(432.0), shouldMuteInput="0"))
+    started = time.monotonic()
+    with start_app(args, session) as app:
+        log("measured: the window opened %.1f s after the start (%s)" % (time.monotonic() - started, how))
+        if device_fails is not None:
+            device_fails(app)
+        app.choose_option(1)
+        wait_until("filterState to leave the settings file",
+                   lambda: "filterState" not in read_settings(session), 8, 0.1)
+        position = app.geometry()[:2]
+        asked = time.monotonic()
+        if how == "SIGTERM":
+            app.process.send_signal(signal.SIGTERM)
+        else:
+            app.click_close_button()
+        status = app.wait_for_exit(QUIT_SECONDS)
+        log("measured: the app ended %.2f s after %s" % (time.monotonic() - asked, how))
+        expect(status == 0, "%s ends the app with status 0 (%d)" % (how, status))
+    settings = read_settings(session)
+    expect("filterState" in settings and reference_in_state(settings["filterState"]) == 440.0,
+           "%s: the reference is saved" % how)
+    saved_position = (int(settings.get("windowX", -1)), int(settings.get("windowY", -1)))
+    # The window's frame is the window manager's; without one the two agree.
+    expect(saved_position == position, "%s: the window position %s is saved (%s)" % (how, position, saved_position))
+    expect("audioSetup" in settings and settings.get("shouldMuteInput") == "0",
+           "%s: the audio settings are saved" % how)
+
+
+def case_device_never_runs(args, session):
+    """ALSA's default device opens but never runs (PipeWire without WirePlumber, which never schedules
+    the app's streams): SIGTERM and the close button end the app with status 0 and the settings saved;
+    the next start, on a PipeWire with WirePlumber, plays through it."""
+    use_pipewire(session, with_session_manager=False)
+    for how in ("SIGTERM", "the close button"):
+        quit_keeps_settings(args, session, how)
+    session.stop_pipewire()
+
+    server = use_pipewire(session)
+    with start_app(args, session) as app:
+        wait_for_streams_linked(server, "the next start, with WirePlumber")
+        expect_tuner_follows_pipewire(args, app, "next-start-440Hz")
+        app.click_close_button()
+        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
+
+
+def case_device_fails_to_open(args, session):
+    """ALSA's default device fails to open (PipeWire's, with no PipeWire running): SIGTERM and the close
+    button end the app with status 0 and the settings saved; the next start, with a JACK server up,
+    opens JACK."""
+    session.alsa.set_default("pipewire")
+    for how in ("SIGTERM", "the close button"):
+        quit_keeps_settings(args, session, how)
+    setup, shown = saved_setup(session)
+    log("the set-up saved after a default device that did not open: %s" % shown)
+
+    session.start_jack()
+    with start_app(args, session) as app:
+        wait_for_jack_ports(session, "the next start, with a JACK server")
+        app.click_close_button()
+        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
+
+
+def case_jack_gone_quit(args, session):
+    """The JACK server is killed under the running app: SIGTERM and the close button end it with status
+    0 and the settings saved; the next start, with a new server up, opens JACK again."""
+    def kill_server(app):
+        wait_for_jack_ports(session, "before the server is killed")
+        session.kill_jack()
+        log("the JACK server is killed")
+        # The app's loss of its server shows in nothing that can be waited for.
+        time.sleep(1.0)
+        expect_alive(app, "after its audio server went away")
+
+    for how in ("SIGTERM", "the close button"):
+        session.start_jack()
+        quit_keeps_settings(args, session, how, {"audioSetup": jack_device_setup()}, kill_server)
+        setup, shown = saved_setup(session)
+        expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "JACK",
+               "%s: the JACK set-up is kept (%s)" % (how, shown))
+
+    session.start_jack()
+    with start_app(args, session) as app:
+        wait_for_jack_ports(session, "the next start, with a new server")
+        app.click_close_button()
+        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
+
+
+# "audioSetup" values that name nothing usable, as a settings file may hold them.
+UNUSABLE_SETUPS = [
+    ("an empty value", ""),
+    ("not XML", "<<<"),
+    ("another element", ElementTree.Element("SOMETHING", deviceType="JACK")),
+    ("a set-up naming no device", ElementTree.Element("DEVICESETUP", deviceType="ALSA", audioOutputDeviceName="",
+                                                      audioInputDeviceName="")),
+    ("devices that do not exist", ElementTree.Element("DEVICESETUP", deviceType="ALSA",
+                                                      audioOutputDeviceName="hw:7,0", audioInputDeviceName="hw:7,0")),
+    ("ALSA's default device by name", ElementTree.Element("DEVICESETUP", deviceType="ALSA",
+                                                          audioOutputDeviceName="default",
+                                                          audioInputDeviceName="default")),
+]
+
+
+def case_unusable_setup(args, session):
+    """With ALSA's default device failing to open and a JACK server up, no form of an unusable
+    "audioSetup" keeps the app from opening JACK."""
+    session.alsa.set_default("pipewire")
+    session.start_jack()
+    for label, value in UNUSABLE_SETUPS:
+        log("-- %s" % label)
+        write_settings(session, {"audioSetup": value, "shouldMuteInput": "1"})
+        with start_app(args, session) as app:
+            wait_for_jack_ports(session, "with %s" % label)
+            app.click_close_button()
+            expect(app.wait_for_exit(QUIT_SECONDS) == 0, "%s: the close button ends the app with status 0" % label)
+
+
 def measure_cpu(app, seconds):
     """The app's CpuShare over the next `seconds`, and the tone client's if it plays."""
     # The main thread runs the message loop and paints; JUCE's timer thread
@@ -728,6 +934,12 @@ CASES = {
     "no-display": case_no_display,
     "quiet-without-jack": case_quiet_without_jack,
     "empty-setup": case_empty_setup,
+    "pipewire-alsa": case_pipewire_alsa,
+    "pipewire-jack": case_pipewire_jack,
+    "device-never-runs": case_device_never_runs,
+    "device-fails-to-open": case_device_fails_to_open,
+    "jack-gone-quit": case_jack_gone_quit,
+    "unusable-setup": case_unusable_setup,
     "cpu-idle-live": case_cpu_idle_live,
 }
 

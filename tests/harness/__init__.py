@@ -2,7 +2,8 @@
 
 Each module is about one thing: `processes` starts and ends child processes,
 `talking` talks with one line by line, `xdisplay` a private X server, `jack`
-a JACK dummy server and its graph, `wine` a Wine prefix, `session` ties them
+a JACK dummy server and its graph, `pipewire` a private PipeWire, `alsa`
+ALSA's configuration of a case, `wine` a Wine prefix, `session` ties them
 to one case's folder and HOME, `app` drives the standalone application,
 `tone` plays into JACK ports, `jalv` and `ardour` drive those hosts, `cpu`
 measures a process's share of a core, `images` reads screenshots, `wav`

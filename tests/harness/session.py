@@ -1,6 +1,7 @@
 """One case's world: an output folder for its logs and screenshots, a HOME of
-its own, the servers it starts (an X display, a JACK server) and the programs
-it runs, all ended when the session closes."""
+its own, ALSA's configuration, the servers it starts (an X display, a JACK
+server, a PipeWire) and the programs it runs, all ended when the session
+closes."""
 
 import hashlib
 import os
@@ -10,7 +11,7 @@ import subprocess
 import tempfile
 import time
 
-from . import jack, processes, xdisplay
+from . import alsa, jack, pipewire, processes, xdisplay
 from .checks import Failure, log
 
 
@@ -33,6 +34,11 @@ class Session:
         self.extra_env = {}
         self.display = None
         self.jack = None
+        self.alsa = alsa.AlsaConfig(self.path("alsa"))
+        self.pipewire = None
+        self.pipewire_runs = 0
+        # Whether JACK programs load PipeWire's libjack, as under pw-jack.
+        self.jack_on_pipewire = False
         self.logs = []
         self.shots = 0
         # (process, seconds it is given to end), ended when the session closes.
@@ -51,7 +57,8 @@ class Session:
         """The environment for every program the case starts: the private HOME
         with its XDG folders, the case's display (or one that cannot exist,
         so that JUCE does not try ":0", which may be another test's Xvfb about
-        to go away), its JACK server, and no plugin search path from outside."""
+        to go away), its JACK server or its PipeWire, its own ALSA
+        configuration, and no plugin search path from outside."""
         env = dict(os.environ)
         env.update({"HOME": self.home,
                     "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -64,6 +71,15 @@ class Session:
         else:
             env["DISPLAY"] = ":none"
         env = jack.client_env(env, self.jack_name)
+        env = self.alsa.env(env)
+        if self.pipewire is not None:
+            env = self.pipewire.env(env)
+        if self.jack_on_pipewire:
+            # PipeWire's libjack would take a server name for a PipeWire remote.
+            env.pop("JACK_DEFAULT_SERVER", None)
+            env["LD_LIBRARY_PATH"] = pipewire.JACK_LIBRARY_PATH + (":" + env["LD_LIBRARY_PATH"]
+                                                                   if env.get("LD_LIBRARY_PATH") else "")
+            env["PIPEWIRE_QUANTUM"] = "%d/%d" % (pipewire.CLOCK[1], pipewire.CLOCK[0])
         env.update(self.extra_env)
         return env
 
@@ -87,17 +103,21 @@ class Session:
         self._cleanups.append(cleanup)
 
     # Programs ----------------------------------------------------------------
-    def start(self, what, argv, stdin=subprocess.DEVNULL, stdout=None, stderr=None, stop_timeout=5.0, **options):
+    def start(self, what, argv, stdin=subprocess.DEVNULL, stdout=None, stderr=None, stop_timeout=5.0,
+              env_update=None, **options):
         """Starts a program in a process group of its own, so that helpers it
         starts (Ardour's plugin scanner) end with it; what it prints goes to
-        its log unless stdout or stderr is given. It is ended when the session
+        its log unless stdout or stderr is given. Its environment is the
+        session's, with env_update on top. It is ended when the session
         closes, given stop_timeout seconds to go."""
         log("starting %s: %s" % (what, " ".join(str(a) for a in argv)))
         if stdout is None or stderr is None:
             log_file = self.log_file(what)
             stdout = log_file if stdout is None else stdout
             stderr = (subprocess.STDOUT if stdout is log_file else log_file) if stderr is None else stderr
-        process = processes.start(argv, env=self.env(), stdin=stdin, stdout=stdout, stderr=stderr, own_group=True,
+        env = self.env()
+        env.update(env_update or {})
+        process = processes.start(argv, env=env, stdin=stdin, stdout=stdout, stderr=stderr, own_group=True,
                                   **options)
         process.what = what
         self.processes.append((process, stop_timeout))
@@ -111,10 +131,12 @@ class Session:
         processes.stop(process, timeout)
         self.processes = [(p, t) for p, t in self.processes if p is not process]
 
-    def run(self, *argv, timeout=30, check=True):
+    def run(self, *argv, timeout=30, check=True, env_update=None):
         """Runs a command to its end in a group of its own and returns what it
         printed, its standard error included."""
-        return processes.run(argv, env=self.env(), timeout=timeout, check=check, merge_output=True, own_group=True)
+        env = self.env()
+        env.update(env_update or {})
+        return processes.run(argv, env=env, timeout=timeout, check=check, merge_output=True, own_group=True)
 
     def dump_stacks(self, process):
         """Logs where every thread of a program that stopped answering waits."""
@@ -159,6 +181,15 @@ class Session:
         if self.jack is not None:
             processes.kill(self.jack.process)
             self.jack = None
+
+    def start_pipewire(self, with_session_manager=True):
+        """Starts the case's PipeWire (pipewire.py), which its programs then reach."""
+        self.pipewire = pipewire.PipeWire(self, with_session_manager)
+        return self.pipewire
+
+    def stop_pipewire(self):
+        if self.pipewire is not None:
+            self.pipewire.stop()
 
     def jack_ports(self):
         return jack.ports(self.env())

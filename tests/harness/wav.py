@@ -3,6 +3,8 @@ writes, or 32-bit float, such as the plugin-host tests' recorder writes."""
 
 import struct
 
+import numpy
+
 from .checks import Failure
 
 
@@ -31,3 +33,24 @@ def read_wav(path):
     frames = len(samples) // block
     values = struct.unpack("<%d%s" % (frames * channels, "f" if tag == 3 else "i"), samples[:frames * block])
     return rate, [list(values[c::channels]) for c in range(channels)]
+
+
+def strongest_tone(samples, rate):
+    """(frequency in Hz, RMS) of a recording's strongest sine, with integer
+    samples taken as 32-bit full scale: what a case checks a tone that went
+    through a sound server by, where a resampler or a mixer may have changed
+    its samples but not the tone."""
+    values = numpy.asarray(samples, dtype=numpy.float64)
+    if samples and isinstance(samples[0], int):
+        values = values / 2147483648.0
+    if len(values) < rate // 10:
+        raise Failure("a recording of %d frames is too short to hear a tone in" % len(values))
+    window = numpy.hanning(len(values))
+    spectrum = numpy.abs(numpy.fft.rfft(values * window))
+    peak = int(numpy.argmax(spectrum[1:])) + 1
+    # The peak's neighbours place it between bins (a parabola through the
+    # three magnitudes' logarithms, exact enough for a Hann window).
+    if 1 <= peak < len(spectrum) - 1:
+        a, b, c = numpy.log(spectrum[peak - 1:peak + 2] + 1e-30)
+        peak += 0.5 * (a - c) / (a - 2 * b + c)
+    return peak * rate / len(values), float(numpy.sqrt(numpy.mean(values * values)))

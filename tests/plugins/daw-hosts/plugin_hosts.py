@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Orvanta's plugins in hosts that are not ours, as Debian ships them.
 
-Each case runs one host on a JACK dummy server of its own, with a HOME of its
-own, and with the host's plugin search pointed at the bundle under test alone:
+Each case runs one host on a JACK dummy server of its own (or a PipeWire),
+with a HOME of its own, and with the host's plugin search pointed at the
+bundle under test alone:
 
     jalv          jalv runs the LV2; a tone through it comes out unchanged.
+    jalv-pipewire the same, with jalv a JACK client of a private PipeWire (pw-jack).
     ardour-lv2    headless Ardour puts the LV2 on a mono track; the same.
     ardour-vst3   headless Ardour puts the VST3 on a mono track; the same.
     vst3-scanner  Ardour's VST3 scanner loads and indexes the bundle.
@@ -28,7 +30,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-from harness import ardour, cases, checks, identity  # noqa: E402
+from harness import ardour, cases, checks, identity, pipewire  # noqa: E402
 from harness.ardour import ArdourSession  # noqa: E402
 from harness.checks import Failure, expect, log  # noqa: E402
 from harness.jalv import Jalv  # noqa: E402
@@ -92,7 +94,11 @@ def record_through(session, tone, output_ports, recorder_binary, host_freewheels
     recording = os.path.join(session.output_dir, "%s-through.wav" % session.name)
     if os.path.exists(recording):
         os.remove(recording)
-    rate, period = session.jack.rate, session.jack.period
+    rate, period = (session.jack.rate, session.jack.period) if session.jack is not None else pipewire.CLOCK
+    # PipeWire's freewheel mode does not wait for its JACK clients, so there
+    # the recording is made in real time, and a cycle the machine misses is
+    # lost (dropped_cycles).
+    freewheel = session.jack is not None
     frames = RECORD_SECONDS * rate
     recorder = Recorder(session, recorder_binary, frames, [tone.port] + output_ports)
 
@@ -101,14 +107,15 @@ def record_through(session, tone, output_ports, recorder_binary, host_freewheels
                 and len(session.jack_connections(tone.port)) >= tone.listeners + 1)
 
     wait_until("the recorder connected to every port", recorder_connected, 10)
-    tone.freewheel(True)
+    tone.freewheel(freewheel)
     try:
         if host_freewheels is not None:
             wait_until("the host to follow the freewheel mode", lambda: host_freewheels() is True, 20, 0.02)
         tone.set(TONE_HZ, TONE_AMPLITUDE)
         wait_until("the recording", lambda: recorder.recorded() >= frames, 120, 0.01)
     finally:
-        tone.freewheel(False)
+        if freewheel:
+            tone.freewheel(False)
     if host_freewheels is not None:
         wait_until("the host back in real time", lambda: host_freewheels() is False, 20, 0.02)
     recorder.write(recording)
@@ -122,13 +129,49 @@ def record_through(session, tone, output_ports, recorder_binary, host_freewheels
     # It starts with the JACK cycle in which the tone starts, and the tone's
     # first sample is zero: all but that cycle's first frames hold the tone.
     sounding = sum(1 for v in played if v != 0)
-    expect(sounding >= frames - period, "the tone sounds throughout the recording (%d of %d frames)"
-           % (sounding, frames))
+    if freewheel:
+        expect(sounding >= frames - period, "the tone sounds throughout the recording (%d of %d frames)"
+               % (sounding, frames))
+    else:
+        lost = dropped_cycles(played, period)
+        expect(len(lost) * 20 <= frames // period, "the tone sounds in all but %d of the recording's %d cycles"
+               % (len(lost), frames // period))
     # The tone comes at nearly full scale; a host that mixed, scaled or
     # muted it would leave far smaller peaks.
     peak = max(abs(v) for v in played)
     expect(peak > 0.8 * TONE_AMPLITUDE, "the tone peaks at %.3f of full scale" % peak)
     return channels
+
+
+def dropped_cycles(played, period):
+    """The cycles (by index from the recording's start, which is a cycle's)
+    in which the tone did not reach the recorder at all: cycles a real-time
+    graph missed on a busy machine."""
+    return {c for c in range(1, len(played) // period) if not any(played[c * period:(c + 1) * period])}
+
+
+# The share of a real-time graph's cycles in which a busy machine may hand the
+# host another cycle's input than the recorder's (PipeWire runs its JACK
+# clients' cycles asynchronously). A host that changed the audio would change
+# every cycle.
+MIXED_UP_CYCLES = 0.01
+
+
+def expect_same_but_dropped(what, played, returned, period):
+    """Both recordings hold the same samples, bit for bit, but in the cycles
+    next to those the graph dropped (dropped_cycles), and in a few more that
+    it mixed up (MIXED_UP_CYCLES)."""
+    cycles = len(played) // period
+    lost = dropped_cycles(played, period)
+    spared = lost | {c - 1 for c in lost} | {c + 1 for c in lost}
+    differing = {i // period for i, (a, b) in enumerate(zip(bit_patterns(played), bit_patterns(returned))) if a != b}
+    unexplained = sorted(differing - spared)
+    if len(unexplained) > MIXED_UP_CYCLES * cycles:
+        raise Failure("%s: %d of %d cycles differ where no cycle was dropped; the first at frame %d"
+                      % (what, len(unexplained), cycles, unexplained[0] * period))
+    log("ok: %s, bit for bit in all %d cycles but %d next to the %d the graph dropped and %d it mixed up%s"
+        % (what, cycles, len(differing) - len(unexplained), len(lost), len(unexplained),
+           " (the first at frame %d)" % (unexplained[0] * period) if unexplained else ""))
 
 
 def bit_patterns(samples):
@@ -166,8 +209,18 @@ def delay_between(played, returned, start=None, longest=8192, span=4096):
 # jalv
 
 def case_jalv(args, session):
-    lv2_path_with(session, args.lv2)
     session.start_jack()
+    jalv_through(args, session)
+
+
+def case_jalv_pipewire(args, session):
+    session.start_pipewire()
+    session.jack_on_pipewire = True
+    jalv_through(args, session)
+
+
+def jalv_through(args, session):
+    lv2_path_with(session, args.lv2)
     jalv = Jalv(session, args.identity.lv2_uri)
 
     inputs, outputs = jalv.audio_ports()
@@ -177,7 +230,10 @@ def case_jalv(args, session):
     tone = ToneClient(session, args.tone_client, inputs[0])
     expect(session.jack_connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
     played, returned = record_through(session, tone, outputs, args.recorder)
-    expect_same("jalv's output is the tone", played, returned)
+    if session.jack is not None:
+        expect_same("jalv's output is the tone", played, returned)
+    else:
+        expect_same_but_dropped("jalv's output is the tone", played, returned, pipewire.CLOCK[1])
     expect(jalv.is_running(), "jalv is still running")
 
 
@@ -289,13 +345,15 @@ def case_vst3_scanner(args, session):
 
 CASES = {
     "jalv": case_jalv,
+    "jalv-pipewire": case_jalv_pipewire,
     "ardour-lv2": lambda args, session: case_ardour(args, session, "LV2"),
     "ardour-vst3": lambda args, session: case_ardour(args, session, "VST3"),
     "vst3-scanner": case_vst3_scanner,
 }
 
 # The plugin format each case needs: a build makes the tests of the formats it builds.
-CASE_FORMATS = {"jalv": "LV2", "ardour-lv2": "LV2", "ardour-vst3": "VST3", "vst3-scanner": "VST3"}
+CASE_FORMATS = {"jalv": "LV2", "jalv-pipewire": "LV2", "ardour-lv2": "LV2", "ardour-vst3": "VST3",
+                "vst3-scanner": "VST3"}
 
 
 def add_arguments(parser):

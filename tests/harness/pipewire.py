@@ -1,0 +1,146 @@
+"""A private PipeWire for one case, such as a Linux desktop runs: a D-Bus
+session bus of its own, its own runtime folder, the pipewire daemon and
+WirePlumber, its session manager (or none: a graph that is never scheduled),
+with null audio nodes in place of a sound card. The case plays into the
+virtual source and records what reaches the sink; JACK programs reach the
+same graph through PipeWire's libjack, as under pw-jack."""
+
+import glob
+import os
+import shutil
+import subprocess
+
+from .checks import Failure, log, wait_until
+from .wav import read_wav
+
+SINK = "orvanta-sink"
+SOURCE = "orvanta-source"
+# The ports a case plays into and records from.
+SOURCE_INPUT = SOURCE + ":input_MONO"
+SINK_MONITOR = SINK + ":monitor_MONO"
+# The graph's rate and the period its JACK programs ask for, as pw-jack -p does.
+CLOCK = (48000, 256)
+# What pw-jack puts first on the library path, with ld.so's own $LIB.
+JACK_LIBRARY_PATH = "/usr/${LIB}/pipewire-0.3/jack"
+# The programs a case needs, from Debian's pipewire, pipewire-bin, wireplumber,
+# dbus-daemon and jackd2 (jack_rec); pipewire-jack and pipewire-alsa bring the
+# libraries.
+TOOLS = ("dbus-daemon", "pipewire", "wireplumber", "pw-cli", "pw-link", "wpctl", "jack_rec")
+
+
+def _null_node(name, media_class):
+    # object.linger keeps the node after pw-cli, which made it, has gone.
+    return ("{ factory.name=support.null-audio-sink node.name=%s node.description=%s media.class=%s "
+            "object.linger=true audio.position=[ MONO ] }" % (name, name, media_class))
+
+
+class PipeWire:
+    """One run of the servers; stop() ends them by their PIDs, and the session
+    ends whatever is left when it closes. A new start gets a new runtime folder,
+    so nothing of an earlier run is found."""
+
+    def __init__(self, session, with_session_manager=True):
+        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+        if missing or not glob.glob("/usr/lib/*/pipewire-0.3/jack/libjack.so.0"):
+            raise Failure("PipeWire is not installed (missing: %s); tools/install-deps.sh --pipewire installs it"
+                          % ", ".join(missing or ["pipewire-jack"]))
+        self.session = session
+        self.with_session_manager = with_session_manager
+        session.pipewire_runs += 1
+        self.runtime_dir = session.path("pipewire-%d" % session.pipewire_runs)
+        os.makedirs(self.runtime_dir, mode=0o700)
+        self.bus_address = "unix:path=%s" % os.path.join(self.runtime_dir, "bus")
+        self.processes = []
+        what = "with WirePlumber" if with_session_manager else "without a session manager"
+        log("starting a private PipeWire %s in %s" % (what, self.runtime_dir))
+
+        self._start("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + self.bus_address])
+        wait_until("the D-Bus session bus", lambda: os.path.exists(os.path.join(self.runtime_dir, "bus")), 10, 0.02)
+        self._start("pipewire", ["pipewire"])
+        wait_until("the PipeWire daemon", lambda: self._answers("pw-cli", "info", "0"), 10, 0.05, log_time=True)
+        if with_session_manager:
+            self._start("wireplumber", ["wireplumber"])
+
+        for name, media_class in ((SINK, "Audio/Sink"), (SOURCE, "Audio/Source/Virtual")):
+            self.run("pw-cli", "create-node", "adapter", _null_node(name, media_class))
+        wait_until("the null nodes", lambda: {SINK, SOURCE} <= set(self.nodes()), 10, 0.05)
+        if with_session_manager:
+            # The session manager configures the nodes' ports; without one
+            # the nodes have none.
+            wait_until("the null nodes' ports", lambda: {SOURCE_INPUT, SINK_MONITOR} <= set(self.ports()), 10, 0.05)
+            # WirePlumber picks the default nodes once its policy runs; a
+            # stream that appears before that is linked to nothing.
+            wait_until("WirePlumber's default sink and source",
+                       lambda: (self._answers("wpctl", "inspect", "@DEFAULT_AUDIO_SINK@")
+                                and self._answers("wpctl", "inspect", "@DEFAULT_AUDIO_SOURCE@")), 20, 0.1,
+                       log_time=True)
+
+    def env(self, env):
+        """The environment of PipeWire's clients: the runtime folder their
+        library looks in (JACK's clients go without XDG_RUNTIME_DIR) and the bus."""
+        env = dict(env)
+        env["PIPEWIRE_RUNTIME_DIR"] = self.runtime_dir
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        return env
+
+    def _server_env(self):
+        return {"XDG_RUNTIME_DIR": self.runtime_dir, "PIPEWIRE_RUNTIME_DIR": self.runtime_dir,
+                "DBUS_SESSION_BUS_ADDRESS": self.bus_address}
+
+    def _start(self, what, argv):
+        process = self.session.start(what, argv, env_update=self._server_env())
+        self.processes.append(process)
+        return process
+
+    def _answers(self, *argv):
+        for process in self.processes:
+            if process.poll() is not None:
+                raise Failure("%s exited with status %d" % (process.what, process.returncode))
+        env = self.session.env()
+        env.update(self._server_env())
+        return subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+
+    def run(self, *argv, timeout=30):
+        return self.session.run(*argv, timeout=timeout, env_update=self._server_env())
+
+    def nodes(self):
+        """The node names of the graph."""
+        return [line.split("=", 1)[1].strip().strip('"') for line in self.run("pw-cli", "ls", "Node").splitlines()
+                if line.strip().startswith("node.name")]
+
+    def ports(self):
+        """The names of the graph's ports, as pw-link lists them."""
+        return [line.strip() for line in self.run("pw-link", "--output", "--input").splitlines() if line.strip()]
+
+    def links(self):
+        """The graph's links as (output port, input port) pairs."""
+        pairs = []
+        for line in self.run("pw-link", "--links", "--output").splitlines():
+            if not line.startswith(" "):
+                source = line.strip()
+            elif "|->" in line:
+                pairs.append((source, line.split("|->", 1)[1].strip()))
+        return pairs
+
+    def stop(self):
+        """Ends WirePlumber, the daemon and the bus, in that order."""
+        while self.processes:
+            self.session.stop(self.processes.pop())
+        if self.session.pipewire is self:
+            self.session.pipewire = None
+
+
+def record(session, port, seconds, label):
+    """Records a port of the case's graph for some seconds with jack_rec, a
+    JACK program (so the session's JACK programs must be on PipeWire), and
+    returns (rate, samples) of its one channel. The file stays beside the logs."""
+    if not session.jack_on_pipewire:
+        raise Failure("recording %s needs the session's JACK programs on PipeWire" % port)
+    path = os.path.join(session.output_dir, "%s-%s.wav" % (session.name, label))
+    if os.path.exists(path):
+        os.remove(path)
+    session.run("jack_rec", "-f", path, "-d", str(seconds), "-b", "32", port, timeout=seconds + 20)
+    rate, channels = read_wav(path)
+    log("recorded %d frames at %d Hz from %s" % (len(channels[0]), rate, port))
+    return rate, channels[0]
