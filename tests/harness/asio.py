@@ -84,6 +84,8 @@ class TestDriver:
             "ORVANTA_TEST_ASIO_FAULT": fault,
         })
         self.silence()
+        # The log is kept in the output folder however the case ends.
+        session.on_close(self.keep_log)
 
     # What input channel 0 carries ------------------------------------------
     def _say(self, text):

@@ -22,7 +22,6 @@ import os
 import random
 import struct
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -133,9 +132,11 @@ def run_pass_through(args, session, prefix, driver, rate, display_checks):
         close_app(app)
 
     lines = driver.keep_log()
-    for line in ("init %s" % driver.sample_type, "rate %d" % rate, "buffers 2 %d" % BUFFER_SIZE, "engine version 2",
-                 "time info 0"):
+    for line in ("init %s" % driver.sample_type, "buffers 2 %d" % BUFFER_SIZE, "engine version 2", "time info 0"):
         expect(line in lines, "the test driver logged \"%s\"" % line)
+    starts = [line for line in lines if line.startswith("start ")]
+    expect(starts and starts[-1] == "start %d %d" % (rate, BUFFER_SIZE),
+           "the last take started at %d Hz with %d-sample buffers (%s)" % (rate, BUFFER_SIZE, starts[-1:]))
     expect_passed_through(driver, rate)
 
 
@@ -199,7 +200,7 @@ def case_asio_faults(args, session):
     """A driver whose init fails, and one that never calls bufferSwitch: the app keeps running with its
     window drawn, the driver is not left open, and the saved reference stays."""
     prefix = make_prefix_with_driver(args, session)
-    for fault, last_words in (("init-fails", "init refused"), ("no-buffer-switch", "start")):
+    for fault, last_words in (("init-fails", "init refused"), ("no-buffer-switch", "start 48000 %d" % BUFFER_SIZE)):
         driver = asio.TestDriver(session, fault, "Float32LSB", fault=fault)
         write_settings(settings_path(prefix), {"audioSetup": asio.device_setup(48000, BUFFER_SIZE),
                                                "shouldMuteInput": "0", "filterState": state_for_reference(432.0)})

@@ -573,7 +573,7 @@ static int32_t driverStart (TestDriver* driver)
     InterlockedExchange (&driver->running, 1);
     driver->bufferThread = CreateThread (NULL, 0, bufferThread, driver, 0, NULL);
     SetThreadPriority (driver->bufferThread, THREAD_PRIORITY_TIME_CRITICAL);
-    logLine (driver, "start");
+    logLine (driver, "start %d %d", (int) driver->rate, (int) driver->bufferSize);
     return driverOk;
 }
 
