@@ -44,6 +44,8 @@ windows_packages=(
     googletest
     wine wine64 icoutils xvfb xdotool imagemagick python3
     python3-pil python3-numpy
+    # The ASIO cases read the settings dialog's lists off the screen.
+    tesseract-ocr tesseract-ocr-eng
 )
 
 # The packages and their checks (tools/package.sh, tests/package/):

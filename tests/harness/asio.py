@@ -8,7 +8,10 @@ control file again every 20 ms, so what it plays can change while it runs."""
 
 import os
 import re
+import shutil
 import xml.etree.ElementTree as ElementTree
+
+import numpy
 
 from .checks import Failure, log, wait_until
 from .wav import read_wav
@@ -17,6 +20,9 @@ DRIVER_NAME = "Orvanta Test ASIO"
 # The driver's class id, as TestAsioDriver.c has it.
 DRIVER_CLSID = "{5D0C6E21-7F43-4B8A-9E15-3A2C7D81B6F4}"
 SAMPLE_TYPES = ("Float32LSB", "Int32LSB")
+# What the driver puts into an output buffer before each bufferSwitch, as
+# TestAsioDriver.c has it: a buffer that still holds it was left alone.
+UNWRITTEN_WORD = 0x7fc0a510
 DEVICE_TYPE = "ASIO"
 
 
@@ -146,9 +152,23 @@ class TestDriver:
 
     def recordings(self):
         """The last take's input channel 0 as fed and output channel 0 as the
-        host filled it, as (rate, input, output); both start at the take's start."""
-        rate, (fed,) = read_wav(os.path.join(self.folder, "input.wav"))
-        output_rate, (played,) = read_wav(os.path.join(self.folder, "output.wav"))
-        if rate != output_rate:
-            raise Failure("the recordings are at %d and %d Hz" % (rate, output_rate))
-        return rate, fed, played
+        host left it, as (rate, input, output): the raw 32-bit words of the
+        sample type, in numpy arrays that both start at the take's start. An
+        output buffer the host left alone holds UNWRITTEN_WORD."""
+        rates, words = [], []
+        for name in ("input.wav", "output.wav"):
+            path = os.path.join(self.folder, name)
+            rate, _ = read_wav(path)  # a well-formed 32-bit WAV file
+            with open(path, "rb") as f:
+                data = f.read()
+            rates.append(rate)
+            words.append(numpy.frombuffer(data, dtype="<i4", offset=44))
+        if rates[0] != rates[1]:
+            raise Failure("the recordings are at %d and %d Hz" % tuple(rates))
+        return rates[0], words[0], words[1]
+
+    def keep_recordings(self):
+        """Copies the last take's recordings into the case's output folder."""
+        for name in ("input.wav", "output.wav"):
+            shutil.copy(os.path.join(self.folder, name),
+                        self.session.log_path("asio-%s-%s" % (os.path.basename(self.folder), name))[:-len(".log")])

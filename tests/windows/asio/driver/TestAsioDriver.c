@@ -361,6 +361,12 @@ static int32_t toSampleWord (int32_t sampleType, double x)
     return (int32_t) lrint (x * 8388607.0) * 256;
 }
 
+// A quiet NaN with a payload of its own, in both sample types an impossible
+// answer (tests/harness/asio.py has it as UNWRITTEN_WORD): an output buffer
+// that still holds it after bufferSwitch was left alone by the host, as JUCE
+// does before it has started and while it closes.
+static const int32_t untouchedWord = 0x7fc0a510;
+
 static int32_t negatedWord (int32_t sampleType, int32_t word)
 {
     return sampleType == sampleTypeFloat32LSB ? (int32_t) ((uint32_t) word ^ 0x80000000u) : -word;
@@ -423,7 +429,8 @@ static DWORD WINAPI bufferThread (LPVOID parameter)
     QueryPerformanceFrequency (&frequency);
     QueryPerformanceCounter (&started);
     const double period = (double) size / driver->rate;
-    int first = 1;
+    int first = 1, anomalies = 0;
+    const int maxAnomalies = 50;
 
     for (LONG64 block = 0; driver->running; ++block)
     {
@@ -455,10 +462,27 @@ static DWORD WINAPI bufferThread (LPVOID parameter)
 
         if (switching)
         {
+            // A word no host writes, so that a buffer the host left alone shows.
+            int32_t* out0 = driver->outputBuffers[0][half];
+            for (int32_t i = 0; i < size; ++i)
+                out0[i] = untouchedWord;
+
+            LARGE_INTEGER before, after;
+            QueryPerformanceCounter (&before);
             driver->callbacks->bufferSwitch (half, 1);
+            QueryPerformanceCounter (&after);
+
             if (first)
                 logLine (driver, "switching");
             first = 0;
+
+            const double took = (double) (after.QuadPart - before.QuadPart) / (double) frequency.QuadPart;
+            if ((out0[0] == untouchedWord || took > period) && anomalies < maxAnomalies)
+            {
+                ++anomalies;
+                logLine (driver, "block %lld: bufferSwitch took %.1f ms%s", (long long) block, took * 1000.0,
+                         out0[0] == untouchedWord ? ", output left unwritten" : "");
+            }
         }
         InterlockedExchange64 (&driver->samplePosition, (block + 1) * size);
 
