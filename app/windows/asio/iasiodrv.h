@@ -99,7 +99,7 @@ struct ASIOClockSource
 
 struct ASIOChannelInfo
 {
-    long channel; // filled in by the host
+    long channel;     // filled in by the host
     ASIOBool isInput; // filled in by the host
     ASIOBool isActive;
     long channelGroup;
@@ -110,7 +110,7 @@ struct ASIOChannelInfo
 struct ASIOBufferInfo
 {
     ASIOBool isInput; // filled in by the host
-    long channelNum; // filled in by the host
+    long channelNum;  // filled in by the host
     void* buffers[2]; // the two halves of the channel's double buffer, filled in by the driver
 };
 

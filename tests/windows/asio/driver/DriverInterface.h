@@ -84,10 +84,10 @@ typedef struct TestDriver TestDriver;
 
 typedef struct
 {
-    /* IUnknown */
-    HRESULT (*queryInterface) (TestDriver*, REFIID, void**);
-    ULONG (*addRef) (TestDriver*);
-    ULONG (*release) (TestDriver*);
+    /* IUnknown: an HRESULT and a ULONG are 32 bits wide. */
+    int32_t (*queryInterface) (TestDriver*, const GUID* interfaceId, void** object);
+    uint32_t (*addRef) (TestDriver*);
+    uint32_t (*release) (TestDriver*);
 
     /* The driver's methods. */
     int32_t (*init) (TestDriver*, void* systemHandle);

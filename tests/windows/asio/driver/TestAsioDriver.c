@@ -108,7 +108,7 @@ struct TestDriver
     HANDLE controlThread, controlStop;
     InputSource* volatile pendingSource; // published by the control thread
     InputSource* volatile retiredSource; // handed back by the buffer thread
-    InputSource* currentSource; // the buffer thread's, kept from one take to the next
+    InputSource* currentSource;          // the buffer thread's, kept from one take to the next
 };
 
 //==============================================================================
@@ -514,7 +514,7 @@ static int isInterface (REFIID riid, const GUID* id)
     return memcmp (riid, id, sizeof (GUID)) == 0;
 }
 
-static HRESULT driverQueryInterface (TestDriver* driver, REFIID riid, void** object)
+static int32_t driverQueryInterface (TestDriver* driver, const GUID* riid, void** object)
 {
     if (object == NULL)
         return E_POINTER;
@@ -529,12 +529,12 @@ static HRESULT driverQueryInterface (TestDriver* driver, REFIID riid, void** obj
     return E_NOINTERFACE;
 }
 
-static ULONG driverAddRef (TestDriver* driver)
+static uint32_t driverAddRef (TestDriver* driver)
 {
-    return (ULONG) InterlockedIncrement (&driver->references);
+    return (uint32_t) InterlockedIncrement (&driver->references);
 }
 
-static ULONG driverRelease (TestDriver* driver)
+static uint32_t driverRelease (TestDriver* driver)
 {
     LONG left = InterlockedDecrement (&driver->references);
     if (left == 0)
@@ -552,7 +552,7 @@ static ULONG driverRelease (TestDriver* driver)
         free (driver);
         InterlockedDecrement (&liveObjects);
     }
-    return (ULONG) left;
+    return (uint32_t) left;
 }
 
 //==============================================================================
@@ -734,7 +734,7 @@ static int32_t driverCreateBuffers (TestDriver* driver, DriverBufferInfo* infos,
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t (*halves)[MAX_BUFFER] = infos[i].isInput ? driver->inputBuffers[infos[i].channelNum]
-                                                          : driver->outputBuffers[infos[i].channelNum];
+                                                         : driver->outputBuffers[infos[i].channelNum];
         infos[i].buffers[0] = halves[0];
         infos[i].buffers[1] = halves[1];
     }
