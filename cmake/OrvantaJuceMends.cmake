@@ -131,10 +131,10 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 #==============================================================================
-# The Windows window peer's v-blank ticks, which must go on when the display
-# cannot wait for its v-blank. The peer is compiled inside the module's single
-# unit, as on Linux.
-if (WIN32)
+# The Windows window peer's v-blank thread, which must tick where the display
+# cannot be waited for (Wine). The peer is compiled inside the module's single
+# unit, as on Linux above.
+if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
     orvanta_juce_module_path (juce_gui_basics gui_basics_path)
     set (mended_gui_basics "${orvanta_juce_mended_dir}/juce_gui_basics")
     set (peer_file "native/juce_win32_Windowing.cpp")
@@ -142,7 +142,7 @@ if (WIN32)
     orvanta_copy_juce_file (
         "${gui_basics_path}/${peer_file}"
         "${mended_gui_basics}/${peer_file}"
-        PATCH "${orvanta_juce_mends_dir}/windows-vblank-tick-when-wait-fails.patch")
+        PATCH "${orvanta_juce_mends_dir}/windows-vblank-tick-without-wait.patch")
     orvanta_compile_juce_unit_beside_mends (juce_gui_basics
         "${gui_basics_path}/juce_gui_basics.cpp" "${mended_gui_basics}"
         MENDED "${peer_file}")

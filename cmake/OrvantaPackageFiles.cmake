@@ -6,6 +6,7 @@
 #   ORVANTA_PACKAGE_DIR        the folder CPack writes the packages into
 #   ORVANTA_PACKAGE_FILE_NAME  the package's file name, without its suffix
 #   ORVANTA_PACKAGE_FILE       the package's path: the .deb on Linux, the zip on Windows
+#   ORVANTA_INSTALLER_FILE     Windows only: the installer's path, beside the zip (OrvantaInstaller)
 
 set (ORVANTA_PACKAGE_NAME "orvanta")
 set (ORVANTA_PACKAGE_DIR "${CMAKE_BINARY_DIR}/packages")
@@ -13,6 +14,7 @@ set (ORVANTA_PACKAGE_DIR "${CMAKE_BINARY_DIR}/packages")
 if (WIN32)
     set (ORVANTA_PACKAGE_FILE_NAME "${ORVANTA_PRODUCT_NAME}-${PROJECT_VERSION}-windows-x64")
     set (ORVANTA_PACKAGE_FILE "${ORVANTA_PACKAGE_DIR}/${ORVANTA_PACKAGE_FILE_NAME}.zip")
+    set (ORVANTA_INSTALLER_FILE "${ORVANTA_PACKAGE_DIR}/${ORVANTA_PACKAGE_FILE_NAME}-setup.exe")
     return()
 endif()
 

@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, and the packages CPack makes of it:
 #   Linux:   cpack -G DEB  ->  orvanta_<version>-1_amd64.deb
 #   Windows: cpack -G ZIP  ->  Orvanta-<version>-windows-x64.zip
-# tools/package.sh runs both. The packaging data lives in packaging/; the
+#            and makensis  ->  Orvanta-<version>-windows-x64-setup.exe (OrvantaInstaller)
+# tools/package.sh runs them. The packaging data lives in packaging/; the
 # packages' names and folder are in OrvantaPackageFiles.
 
 include (OrvantaPackageFiles)
@@ -75,6 +76,9 @@ if (WIN32)
     # may not know the PE format: the zip holds the executable as tested.
     set (CPACK_STRIP_FILES OFF)
     include (CPack)
+
+    # The installer packs the same files.
+    include (OrvantaInstaller)
     return()
 endif()
 

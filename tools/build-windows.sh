@@ -20,9 +20,12 @@ export ORVANTA_MINGW_PREFIX="${ORVANTA_MINGW_PREFIX:-${XDG_CACHE_HOME:-$HOME/.ca
 export PATH="$root/tools/windows-host:$PATH"
 
 # The smoke test under Wine probes the display where the native build's
-# display-geometry.json says; a native build makes it if it is not there yet.
+# display-geometry.json says, and the audio cases play and record with its
+# tone client and recorder; a native build makes them if they are not there yet.
 native_build="${ORVANTA_NATIVE_BUILD:-$root/build}"
-if [ ! -f "$native_build/display-geometry.json" ]; then
+native_tone_client="$native_build/tests/app/orvanta-tone-client"
+native_recorder="$native_build/tests/plugins/daw-hosts/orvanta-recorder"
+if [ ! -f "$native_build/display-geometry.json" ] || [ ! -x "$native_tone_client" ] || [ ! -x "$native_recorder" ]; then
     "$root/tools/build.sh" "$native_build"
 fi
 
@@ -33,6 +36,8 @@ fi
 # them switched off.
 "$root/tools/build.sh" "$build_dir" \
     -DORVANTA_DISPLAY_GEOMETRY="$native_build/display-geometry.json" \
+    -DORVANTA_NATIVE_TONE_CLIENT="$native_tone_client" \
+    -DORVANTA_NATIVE_RECORDER="$native_recorder" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DORVANTA_MINGW_PREFIX="$ORVANTA_MINGW_PREFIX" \

@@ -44,8 +44,12 @@ windows_packages=(
     googletest
     wine wine64 icoutils xvfb xdotool imagemagick python3
     python3-pil python3-numpy
-    # The ASIO cases read the settings dialog's lists off the screen.
-    tesseract-ocr tesseract-ocr-eng
+    # The installer (tools/package.sh installer), and the OCR that reads its
+    # pages in the screenshots of its check.
+    nsis tesseract-ocr tesseract-ocr-eng
+    # The audio cases under Wine: Wine's ALSA driver plays and records through
+    # ALSA's JACK PCM (libasound2-plugins) on a JACK dummy server.
+    libasound2-plugins jackd2
 )
 
 # The packages and their checks (tools/package.sh, tests/package/):

@@ -2,9 +2,11 @@
 # Builds the packages people install, each from its Release build:
 #   the Debian package  BUILD_DIR/packages/orvanta_<version>-1_amd64.deb   (cpack -G DEB)
 #   the Windows zip     WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64.zip  (cpack -G ZIP)
+#   the installer       WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64-setup.exe
+#                       (makensis, through the build's OrvantaInstaller target)
 # (the names and the folder are cmake/OrvantaPackageFiles.cmake's).
 #
-#   tools/package.sh [deb] [zip]      (both when none is named)
+#   tools/package.sh [deb] [zip] [installer]      (all three when none is named)
 #
 # BUILD_DIR is $ORVANTA_BUILD_DIR or build/, WINDOWS_BUILD_DIR is
 # $ORVANTA_WINDOWS_BUILD_DIR or build-windows/; both are built first (the
@@ -16,7 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${ORVANTA_BUILD_DIR:-$root/build}"
 windows_build_dir="${ORVANTA_WINDOWS_BUILD_DIR:-$root/build-windows}"
 kinds=("$@")
-[ ${#kinds[@]} -eq 0 ] && kinds=(deb zip)
+[ ${#kinds[@]} -eq 0 ] && kinds=(deb zip installer)
 
 make_package()
 {
@@ -32,6 +34,27 @@ make_package()
     echo "$made"
 }
 
+make_installer()
+{
+    local dir="$1"
+    local log="$dir/makensis.log"
+    cmake --build "$dir" --target OrvantaInstaller > "$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
+    local made
+    made="$(sed -n 's/^Output: "\(.*\)"\r*$/\1/p' "$log")"
+    [ -n "$made" ] && [ -f "$made" ] || { echo "makensis reports no installer made in $log" >&2; exit 1; }
+    echo "$made"
+}
+
+# The zip and the installer are made from one Windows build, built once.
+windows_built=0
+build_windows()
+{
+    if [ "$windows_built" -eq 0 ]; then
+        "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
+        windows_built=1
+    fi
+}
+
 for kind in "${kinds[@]}"; do
     case "$kind" in
         deb)
@@ -40,11 +63,15 @@ for kind in "${kinds[@]}"; do
             make_package "$build_dir" DEB
             ;;
         zip)
-            "$root/tools/build-windows.sh" "$windows_build_dir" > /dev/null
+            build_windows
             make_package "$windows_build_dir" ZIP
             ;;
+        installer)
+            build_windows
+            make_installer "$windows_build_dir"
+            ;;
         *)
-            echo "unknown package '$kind' (deb or zip)" >&2
+            echo "unknown package '$kind' (deb, zip or installer)" >&2
             exit 2
             ;;
     esac

@@ -28,7 +28,8 @@ if [ "${ORVANTA_SKIP_SANITIZERS:-0}" != "1" ]; then
 fi
 
 # The Windows x64 build, its PE resources, a smoke test under Wine, and the
-# zip made from it, which package.zip checks.
+# zip and the installer made from it, which package.zip and
+# package.installer* check.
 "$root/tools/build-windows.sh" "$root/build-windows"
-"$root/tools/package.sh" zip
+"$root/tools/package.sh" zip installer
 ctest --test-dir "$root/build-windows" --output-on-failure --timeout 600

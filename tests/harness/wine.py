@@ -63,10 +63,15 @@ def missing_tools():
     return [tool for tool in TOOLS if not shutil.which(tool)]
 
 
-def make_prefix(session, timeout=240):
+# ALSA's default device for Wine's audio when a case gives none.
+NULL_ALSA_DEFAULT = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
+
+
+def make_prefix(session, timeout=240, asoundrc=NULL_ALSA_DEFAULT):
     """Makes a fresh 64-bit prefix in the session's folder, with a null ALSA
-    device as the default so that Wine's audio opens, and Wine set up for a
-    display without a window manager. The prefix is ended when the session closes."""
+    device as the default so that Wine's audio opens (or the ALSA set-up in
+    asoundrc), and Wine set up for a display without a window manager. The
+    prefix is ended when the session closes."""
     path = os.path.join(session.root, "prefix")
     home = session.home
     session.extra_env.update({
@@ -77,8 +82,8 @@ def make_prefix(session, timeout=240):
         "WINEDLLOVERRIDES": "mscoree=;mshtml=",
         "XDG_RUNTIME_DIR": session.root,
     })
-    with open(os.path.join(home, ".asoundrc"), "w") as asoundrc:
-        asoundrc.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write(asoundrc)
 
     prefix = WinePrefix(session, path)
     session.on_close(prefix.stop)

@@ -40,8 +40,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import cases, geometry, processes, wine  # noqa: E402
 from harness.app import TITLE_BAR_HEIGHT, WINDOW_TITLE, SETTINGS_DIALOG_TITLE  # noqa: E402
 from harness.checks import Failure, log, wait_settled, wait_until  # noqa: E402
-from harness.images import colour_distance, hex_colour  # noqa: E402
+from harness.images import colour_distance  # noqa: E402
 from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings  # noqa: E402
+from harness.wine_drawing import drawing_failures  # noqa: E402
 
 # Under Wine a pointer move reaches the program through Wine's own event
 # queue; a click sent at once can land where the pointer was before.
@@ -49,28 +50,6 @@ POINTER_SETTLE = 0.3
 # Wine takes each key through the same queue; keys sent back to back can be
 # handled in the wrong window while focus is still moving.
 KEY_SETTLE = 0.25
-
-
-def drawing_failures(display, shot):
-    """What is wrong with the tuner's idle drawing in a screenshot of the editor:
-    nothing is in tune without input."""
-    failures = []
-    for name, tolerance in (("background", 6), ("face", 14), ("screen", 6)):
-        x, y = display.probe(name)
-        actual, expected = shot.pixel(x, y), display.probe_colour(name)
-        if colour_distance(actual, expected) > tolerance:
-            failures.append("%s at editor (%d, %d) is %s, expected about %s"
-                            % (name, x, y, hex_colour(actual), hex_colour(expected)))
-
-    # The idle gauge curve a quarter of the way along: the stroke's brightest
-    # pixel near there.
-    x, y = display.probe("gaugeLine")
-    near = [shot.pixel(px, py) for px in range(x - 2, x + 4) for py in range(y - 2, y + 4)]
-    brightest = max(near, key=sum)
-    if colour_distance(brightest, display.probe_colour("gaugeLine")) > 20:
-        failures.append("gauge curve near editor (%d, %d) is %s, expected about %s"
-                        % (x, y, hex_colour(brightest), hex_colour(display.probe_colour("gaugeLine"))))
-    return failures
 
 
 def menu_item_rows(shot):

@@ -28,10 +28,11 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-from harness import ardour, cases, checks, identity, talking  # noqa: E402
+from harness import ardour, cases, checks, identity  # noqa: E402
 from harness.ardour import ArdourSession  # noqa: E402
 from harness.checks import Failure, expect, log  # noqa: E402
 from harness.jalv import Jalv  # noqa: E402
+from harness.recorder import Recorder  # noqa: E402
 from harness.tone import ToneClient  # noqa: E402
 from harness.wav import read_wav  # noqa: E402
 
@@ -76,33 +77,6 @@ def vst3_home_with(session, bundle):
 
 
 # =============================================================================
-class Recorder:
-    """Our recorder on some ports, the tone's first: it keeps the frames from
-    the tone's onset on in memory and stays in the graph until it is told to
-    write them and go. So no client leaves the server while it freewheels, a
-    change that can leave a host waiting for the client that went; and the
-    recording cannot end before the host has followed the server back into
-    real time."""
-
-    def __init__(self, session, binary, frames, ports):
-        self.process = talking.start(session, "recorder", [binary, str(frames)] + ports, stop_timeout=10)
-        talking.wait_for_line("the recorder connected", self.process, "ready", 20)
-
-    def recorded(self):
-        """How many frames it holds so far."""
-        return int(talking.ask("the recorder's count", self.process, "frames?", "frames ", 10).split()[1])
-
-    def write(self, path):
-        answer = talking.ask("the recorder's file", self.process, "write " + path, ("ok", "?"), 30)
-        expect(answer == "ok", "the recorder wrote %s" % os.path.basename(path))
-
-    def finish(self):
-        """Ends it as it should end: its input closed, its status 0."""
-        self.process.stdin.close()
-        wait_until("the recorder to exit", lambda: self.process.poll() is not None, 10)
-        expect(self.process.returncode == 0, "the recorder exited cleanly (%d)" % self.process.returncode)
-
-
 def record_through(session, tone, output_ports, recorder_binary, host_freewheels=None):
     """Records the tone and some output ports together while the tone plays;
     returns the tone and each port's recording, as floats.

@@ -9,7 +9,10 @@ namespace PluginHost
         std::vector<BuiltPlugin> plugins;
 
 #ifdef ORVANTA_VST3_BUNDLE
-        plugins.push_back ({ Format::vst3, "VST3", juce::File (ORVANTA_VST3_BUNDLE), ORVANTA_VST3_BUNDLE });
+        // A test of an installed copy (the Windows installer's, in Common
+        // Files) names that bundle in ORVANTA_VST3_BUNDLE instead.
+        const auto vst3Bundle = juce::SystemStats::getEnvironmentVariable ("ORVANTA_VST3_BUNDLE", ORVANTA_VST3_BUNDLE);
+        plugins.push_back ({ Format::vst3, "VST3", juce::File (vst3Bundle), vst3Bundle });
 #endif
 
 #ifdef ORVANTA_LV2_BUNDLE
