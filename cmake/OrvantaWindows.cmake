@@ -1,14 +1,16 @@
 # Settings for the Windows x64 build (made with the mingw-w64 toolchain in
 # cmake/x86_64-w64-mingw32.cmake, or natively on Windows).
 #
-# ASIO needs Steinberg's ASIO SDK, which is not part of this tree. On a
-# Windows machine that has it, configure with
+# Every Windows build has JUCE's ASIO device type. JUCE's ASIO code needs one
+# header, <iasiodrv.h>, which declares the driver interface; ours is in
+# app/windows/asio/. With
 #     -DORVANTA_ASIO_SDK_DIR=C:/SDKs/asiosdk
-# (the folder that holds common/iasiodrv.h) to build with ASIO support.
+# (the folder that holds common/iasiodrv.h) the build uses Steinberg's own
+# header instead, and the ASIO interface test checks that one.
 
 enable_language (RC)
 
-set (ORVANTA_ASIO_SDK_DIR "" CACHE PATH "Steinberg ASIO SDK folder; empty builds without ASIO")
+set (ORVANTA_ASIO_SDK_DIR "" CACHE PATH "Steinberg ASIO SDK folder; empty uses our own app/windows/asio/iasiodrv.h")
 
 target_compile_definitions (Orvanta
     PUBLIC
@@ -19,9 +21,13 @@ if (ORVANTA_ASIO_SDK_DIR)
     if (NOT EXISTS "${ORVANTA_ASIO_SDK_DIR}/common/iasiodrv.h")
         message (FATAL_ERROR "ORVANTA_ASIO_SDK_DIR holds no common/iasiodrv.h: ${ORVANTA_ASIO_SDK_DIR}")
     endif()
-    target_compile_definitions (Orvanta PUBLIC JUCE_ASIO=1)
-    target_include_directories (Orvanta PUBLIC "${ORVANTA_ASIO_SDK_DIR}/common")
+    set (ORVANTA_ASIO_HEADER_DIR "${ORVANTA_ASIO_SDK_DIR}/common")
+else()
+    set (ORVANTA_ASIO_HEADER_DIR "${CMAKE_CURRENT_SOURCE_DIR}/app/windows/asio")
 endif()
+message (STATUS "ASIO driver interface: ${ORVANTA_ASIO_HEADER_DIR}/iasiodrv.h")
+target_compile_definitions (Orvanta PUBLIC JUCE_ASIO=1)
+target_include_directories (Orvanta PUBLIC "${ORVANTA_ASIO_HEADER_DIR}")
 
 # The resources: version, icons and manifest, from one file of ours in place
 # of JUCE's generated resources.rc, which has no numeric product version and

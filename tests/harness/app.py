@@ -28,11 +28,13 @@ def settings_path(home):
 class App:
     """One run of the application on a session; a `with` block ends it."""
 
-    def __init__(self, session, binary, display_geometry, arguments=()):
+    def __init__(self, session, binary, display_geometry, arguments=(), window_timeout=30):
         self.session = session
         self.binary = binary
         self.arguments = list(arguments)
         self.display = display_geometry
+        # A program under Wine can take longer to show its window.
+        self.window_timeout = window_timeout
         self.process = None
         self.window = None
         self.tone = None
@@ -63,7 +65,7 @@ class App:
             ids = [w for w in self.x.find_windows(WINDOW_TITLE) if w not in others]
             return ids[0] if ids else None
 
-        self.window = wait_until("the Orvanta window", own_window, 30, 0.1)
+        self.window = wait_until("the Orvanta window", own_window, self.window_timeout, 0.1)
         self.wait_for_first_paint()
 
     def wait_for_first_paint(self, timeout=10):

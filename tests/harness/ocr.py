@@ -1,0 +1,87 @@
+"""Words on the screen, read with tesseract (Debian's tesseract-ocr), for
+checks that only text can show: which entries a list in a dialog offers, and
+in which order. Font rasterising varies, so what is read is compared loosely
+(close_to), never pixel for pixel."""
+
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+from PIL import Image, ImageOps
+
+from .checks import Failure
+
+# Small interface text is read far better when enlarged first.
+SCALE = 3
+
+
+def available():
+    return shutil.which("tesseract") is not None
+
+
+class Line:
+    """One line of text and its box, in the pixels of the shot it was read from."""
+
+    def __init__(self, words, boxes):
+        self.words = words
+        self.text = " ".join(words)
+        self.boxes = boxes
+        self.x = min(b[0] for b in boxes)
+        self.y = min(b[1] for b in boxes)
+        self.right = max(b[0] + b[2] for b in boxes)
+        self.bottom = max(b[1] + b[3] for b in boxes)
+
+    def word_box(self, word):
+        """The box of the first word that reads as word, or None."""
+        for text, box in zip(self.words, self.boxes):
+            if close_to(text, word):
+                return box
+        return None
+
+    def __repr__(self):
+        return "%r at (%d, %d)" % (self.text, self.x, self.y)
+
+
+def read_lines(shot):
+    """The lines of text in a screenshot (or a crop of one), top to bottom."""
+    if not available():
+        raise Failure("tesseract is not installed (tools/install-deps.sh --windows)")
+    # Dark text on a light ground, as tesseract expects.
+    image = ImageOps.invert(Image.fromarray(shot.pixels).convert("L"))
+    image = image.resize((image.width * SCALE, image.height * SCALE), Image.LANCZOS)
+    with tempfile.TemporaryDirectory(prefix="orvanta-ocr-") as folder:
+        path = os.path.join(folder, "shot.png")
+        image.save(path)
+        # One thread: on a small image, tesseract's threads cost far more than they give.
+        result = subprocess.run(["tesseract", path, "-", "--psm", "6", "tsv"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    if result.returncode != 0:
+        raise Failure("tesseract failed: %s" % result.stderr.decode(errors="replace").strip())
+
+    grouped = {}
+    for row in result.stdout.decode(errors="replace").splitlines()[1:]:
+        fields = row.split("\t")
+        if len(fields) != 12 or fields[0] != "5" or not fields[11].strip():
+            continue
+        key = tuple(int(f) for f in fields[1:5])
+        box = tuple(int(f) // SCALE for f in fields[6:10])
+        words, boxes = grouped.setdefault(key, ([], []))
+        words.append(fields[11].strip())
+        boxes.append(box)
+    lines = [Line(words, boxes) for words, boxes in grouped.values()]
+    return sorted(lines, key=lambda line: (line.y, line.x))
+
+
+def normalised(text):
+    """Text without what a check mark, an arrow or a frame reads as at either end."""
+    return re.sub(r"^[^A-Za-z0-9(]+|[^A-Za-z0-9)]+$", "", " ".join(text.split()))
+
+
+def close_to(read, expected, ratio=0.9):
+    """Whether text read off the screen is the expected text, allowing for a
+    misread letter or two in a long one."""
+    read, expected = normalised(read), normalised(expected)
+    return read == expected or difflib.SequenceMatcher(None, read, expected).ratio() >= ratio
