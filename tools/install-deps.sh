@@ -53,10 +53,14 @@ package_packages=(
     xvfb xdotool imagemagick jackd2 python3
 )
 
-while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ]; do
+# The libFuzzer targets (tools/fuzz.sh): clang 14 and its runtimes.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
+
+while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--fuzz" ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
+        --fuzz) packages+=("${fuzz_packages[@]}") ;;
     esac
     shift
 done

@@ -3,6 +3,7 @@
 #include "RecordingFiles.h"
 #include "ToolOutput.h"
 #include "ToolProcess.h"
+#include "support/SanitizerDetection.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace
 
     // The sanitizer builds run each process many times slower; a share of
     // the same seeded run still reaches every kind of damage there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ORVANTA_ADDRESS_SANITIZER || ORVANTA_THREAD_SANITIZER
     constexpr int damagedFiles = 300;
 #else
     constexpr int damagedFiles = 2000;
