@@ -47,11 +47,10 @@ std::string FuzzTargets::processBlock (const uint8_t* data, size_t size)
     for (auto& n : blockSizes)
         n = in.u16() % (maximumBlock + 1); // empty blocks too
 
-    std::vector<float> pool (in.restSize() / sizeof (float));
-    std::memcpy (pool.data(), in.rest(), pool.size() * sizeof (float));
+    std::vector<float> pool (juce::jmax ((size_t) 1, in.restSize() / sizeof (float)), 0.0f);
 
-    if (pool.empty())
-        pool.push_back (0.0f);
+    if (in.restSize() >= sizeof (float))
+        std::memcpy (pool.data(), in.rest(), pool.size() * sizeof (float));
 
     QuillmarkAudioProcessor processor;
     processor.setPlayConfigDetails (channels, channels, rate, maximumBlock);

@@ -4,6 +4,7 @@
 #include "FuzzTargets.h"
 
 #include "QuillmarkAudioProcessor.h"
+#include "SettingsFileEncoding.h"
 #include "TunerSettings.h"
 
 #include <unistd.h>
@@ -43,7 +44,9 @@ namespace
             if ((int) block.getSize() != text.upToFirstOccurrenceOf (".", false, false).getIntValue())
                 return "\"filterState\" decodes to " + std::to_string (block.getSize()) + " bytes: " + text.toStdString();
 
-            QuillmarkAudioProcessor processor;
+            // One instance for every input: making a processor costs more
+            // than all the rest here.
+            static QuillmarkAudioProcessor processor;
             processor.setStateInformation (block.getData(), (int) block.getSize());
             juce::MemoryBlock state;
             processor.getStateInformation (state);
@@ -91,6 +94,9 @@ std::string FuzzTargets::settings (const uint8_t* data, size_t size)
 
     if (! scratch.file.replaceWithData (data, size))
         return {}; // no room in the temporary folder: nothing to test
+
+    // As the application opens it.
+    SettingsFileEncoding::mend (scratch.file);
 
     {
         juce::PropertiesFile settings (scratch.file, optionsForFile());

@@ -18,7 +18,9 @@ namespace
         return block;
     }
 
-    /** A 440 Hz tone of one window, so that the block ends on analyses with pitch. */
+    /** A 440 Hz tone of one whole window, so that the block ends on an
+        analysis with pitch.
+    */
     juce::AudioBuffer<float> toneBlock()
     {
         juce::AudioBuffer<float> tone (1, QuillmarkAudioProcessor::captureLength);
@@ -62,11 +64,13 @@ std::string FuzzTargets::state (const uint8_t* data, size_t size)
     if (stateOf (processor) != state)
         return "the state did not restore itself";
 
-    QuillmarkAudioProcessor fresh;
-    fresh.setStateInformation (state.getData(), (int) state.getSize());
+    // One instance that lives on from input to input, as in a running host
+    // (and since making a processor costs more than all the rest here).
+    static QuillmarkAudioProcessor running;
+    running.setStateInformation (state.getData(), (int) state.getSize());
 
-    if (stateOf (fresh) != state)
-        return "the state did not restore into a fresh instance";
+    if (stateOf (running) != state)
+        return "the state did not restore into another instance";
 
     return {};
 }
