@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+namespace FuzzTargets
+{
+    // For GoogleTest's messages: a target by its name.
+    static void PrintTo (const Target& target, std::ostream* out) { *out << target.name; }
+}
+
 namespace
 {
     class FuzzReplay : public testing::TestWithParam<FuzzTargets::Target>
@@ -49,6 +55,6 @@ TEST_P (FuzzReplay, SeedsHoldEveryCheck)
 }
 
 INSTANTIATE_TEST_SUITE_P (Targets, FuzzReplay, testing::ValuesIn (FuzzTargets::all),
-                          [] (const testing::TestParamInfo<FuzzTargets::Target>& info) {
-                              return juce::String (info.param.name).removeCharacters ("-").toStdString();
+                          [] (const testing::TestParamInfo<FuzzTargets::Target>& target) {
+                              return juce::String (target.param.name).removeCharacters ("-").toStdString();
                           });
