@@ -58,14 +58,16 @@ fuzz_one() {
 
 summarise() {
     local t="$1" status="$2" log="$out/$1.log"
-    local line execs cov ft
+    local line execs cov ft corpus
     line="$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -n 1 || true)"
     execs="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")"
     cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$line")"
     ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$line")"
-    printf '%-14s status %s  exec/s %s  cov %s  ft %s  corpus %s files  findings %s\n' "$t" "$status" \
-        "${execs:-?}" "${cov:-?}" "${ft:-?}" "$(find "$out/corpus/$t" -type f | wc -l)" \
-        "$(find "$out/findings/$t" -type f | wc -l)"
+    corpus="$(sed -n 's/.* corp: \([0-9]*\/[0-9A-Za-z]*\).*/\1/p' <<< "$line")"
+    # The corpus as libFuzzer holds it at the end (inputs/bytes); the folder
+    # also keeps the inputs it has since replaced by smaller ones.
+    printf '%-14s status %s  exec/s %s  cov %s  ft %s  corpus %s  findings %s\n' "$t" "$status" \
+        "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corpus:-?}" "$(find "$out/findings/$t" -type f | wc -l)"
 }
 
 status=0

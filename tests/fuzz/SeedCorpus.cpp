@@ -25,29 +25,12 @@ namespace
         // Short, so that the fuzzer spends its time on headers rather than on
         // decoding; long enough for a few analyses and a held note.
         const auto tone = Signals::sine (330.0, 44100.0, 6000, 0.6);
-        std::vector<Bytes> good {
-            wav ({}, tone),
-            wav ({ 3, 1, 1, 44100, 32 }, tone),
-            wav ({ 3, 1, 2, 48000, 64 }, tone),
-            wav ({ 0xfffe, 1, 2, 96000, 24 }, tone),
-            wav ({ 1, 1, 1, 8000, 8 }, tone),
-            aiff (1, 44100.0, 16, tone),
-            aiff (2, 22050.0, 24, tone),
-            aiff (1, 44100.0, 16, tone, "sowt"),
-            aiff (1, 44100.0, 32, tone, "fl32"),
-            written (SF_FORMAT_W64 | SF_FORMAT_PCM_16, tone, 44100),
-            written (SF_FORMAT_CAF | SF_FORMAT_FLOAT, tone, 44100),
-            written (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, tone, 44100),
-            written (SF_FORMAT_OGG | SF_FORMAT_OPUS, tone, 48000),
-        };
-#if JUCE_USE_FLAC
-        juce::FlacAudioFormat flac;
-        good.push_back (encoded (flac, tone, 44100.0, 16));
-#endif
-#if JUCE_USE_OGGVORBIS
-        juce::OggVorbisAudioFormat ogg;
-        good.push_back (encoded (ogg, tone, 44100.0, 16));
-#endif
+        auto good = goodFiles (tone);
+
+        // And the containers that libsndfile parses without a check of ours.
+        for (auto format : { SF_FORMAT_W64 | SF_FORMAT_PCM_16, SF_FORMAT_CAF | SF_FORMAT_FLOAT,
+                             SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, SF_FORMAT_OGG | SF_FORMAT_OPUS })
+            good.push_back (written (format, tone, (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG ? 48000 : 44100));
 
         std::vector<Bytes> seeds;
 
