@@ -75,8 +75,10 @@ namespace SettingsFileEncoding
         if (! settingsFile.existsAsFile() || ! settingsFile.loadFileAsData (bytes) || bytes.isEmpty())
             return false;
 
-        if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes.getData())
-            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes.getData()))
+        // Both marks are two bytes long, and so is the shortest file either may start.
+        if (bytes.getSize() >= 2
+            && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes.getData())
+                || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes.getData())))
             return false;
 
         const auto text = withMalformedBytesReplaced (bytes.getData(), bytes.getSize());

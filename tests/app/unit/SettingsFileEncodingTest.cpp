@@ -91,6 +91,12 @@ TEST (SettingsFileEncoding, LeavesGoodUtf16AndMissingFilesAlone)
     EXPECT_FALSE (SettingsFileEncoding::mend (utf16));
     EXPECT_EQ (utf16.getSize(), (juce::int64) bom.size());
 
+    // One byte of a mark is no mark: mended like any other byte.
+    const auto oneByte = scratchFile ("one-byte.settings");
+    ASSERT_TRUE (oneByte.replaceWithData ("\xff", 1));
+    EXPECT_TRUE (SettingsFileEncoding::mend (oneByte));
+    EXPECT_EQ (oneByte.loadFileAsString().toStdString(), fffd);
+
     const auto missing = scratchFile ("missing.settings");
     missing.deleteFile();
     EXPECT_FALSE (SettingsFileEncoding::mend (missing));
