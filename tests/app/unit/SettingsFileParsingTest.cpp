@@ -1,6 +1,6 @@
-// The settings file through JUCE's PropertiesFile, where the XML parser's
-// mend (cmake/juce-7.0.5/xml-processing-instruction-in-text.patch) matters:
-// without it, each of these never returns.
+// The settings file through JUCE's PropertiesFile, where the mends of its
+// XML parser and writer matter (cmake/juce-7.0.5/xml-*.patch): without them,
+// the first two never return and the last crashes.
 
 #include "TunerSettings.h"
 
@@ -32,4 +32,20 @@ TEST (SettingsFileParsing, ReadsAValueThatHoldsSuchAnInstruction)
     ASSERT_NE (setup, nullptr);
     EXPECT_TRUE (setup->hasTagName ("DEVICESETUP"));
     EXPECT_EQ (setup->getAllSubText(), "text");
+}
+
+TEST (SettingsFileParsing, ReadsAValueWhoseElementHasAnElementAfterText)
+{
+    // PropertiesFile writes such a value back as a single line of XML.
+    const auto file = juce::File (ORVANTA_TEST_OUTPUT_DIR).getChildFile ("settings-parsing/element-after-text.settings");
+    file.getParentDirectory().createDirectory();
+
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                       "  <VALUE name=\"odd\"><a>text<b><c/></b></a></VALUE>\n"
+                                       "  <VALUE name=\"windowX\" val=\"120\"/>\n"
+                                       "</PROPERTIES>\n"));
+
+    juce::PropertiesFile settings (file, TunerSettings::makeOptions ("OrvantaTest"));
+    EXPECT_EQ (settings.getValue ("odd"), "<a>text<b><c/></b></a>");
+    EXPECT_EQ (settings.getValue ("windowX"), "120");
 }
