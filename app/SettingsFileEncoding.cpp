@@ -1,5 +1,8 @@
 #include "SettingsFileEncoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace SettingsFileEncoding
 {
     /** The length of the well-formed sequence at `p`, or 0 when there is none
