@@ -9,6 +9,8 @@
 # Each target's corpus grows in build-fuzz/fuzz/corpus/<target>/ from one
 # run to the next; its log, and any input that crashed, hung or broke a
 # check, land in build-fuzz/fuzz/<target>.log and build-fuzz/fuzz/findings/.
+# ORVANTA_FUZZ_JOBS sets how many targets run at once (2), ORVANTA_BUILD_JOBS
+# the build's parallel jobs (every core).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
