@@ -6,20 +6,25 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+    /** A settings file holding these values, read as the application reads it. */
+    std::unique_ptr<juce::PropertiesFile> readSettings (const char* name, const juce::String& values)
+    {
+        const auto file = juce::File (ORVANTA_TEST_OUTPUT_DIR).getChildFile ("settings-parsing").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values + "</PROPERTIES>\n");
+        return std::make_unique<juce::PropertiesFile> (file, TunerSettings::makeOptions ("OrvantaTest"));
+    }
+}
+
 TEST (SettingsFileParsing, StepsOverAProcessingInstructionBeforeText)
 {
-    const auto file = juce::File (ORVANTA_TEST_OUTPUT_DIR).getChildFile ("settings-parsing/instruction.settings");
-    file.getParentDirectory().createDirectory();
-
-    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"windowX\" val=\"120\"/>\n"
-                                       "  <?stray instruction?>damaged\n"
-                                       "  <VALUE name=\"windowY\" val=\"80\"/>\n"
-                                       "</PROPERTIES>\n"));
-
-    juce::PropertiesFile settings (file, TunerSettings::makeOptions ("OrvantaTest"));
-    EXPECT_EQ (settings.getValue ("windowX"), "120");
-    EXPECT_EQ (settings.getValue ("windowY"), "80");
+    const auto settings = readSettings ("instruction.settings", "  <VALUE name=\"windowX\" val=\"120\"/>\n"
+                                                                "  <?stray instruction?>damaged\n"
+                                                                "  <VALUE name=\"windowY\" val=\"80\"/>\n");
+    EXPECT_EQ (settings->getValue ("windowX"), "120");
+    EXPECT_EQ (settings->getValue ("windowY"), "80");
 }
 
 TEST (SettingsFileParsing, ReadsAValueThatHoldsSuchAnInstruction)
@@ -37,15 +42,8 @@ TEST (SettingsFileParsing, ReadsAValueThatHoldsSuchAnInstruction)
 TEST (SettingsFileParsing, ReadsAValueWhoseElementHasAnElementAfterText)
 {
     // PropertiesFile writes such a value back as a single line of XML.
-    const auto file = juce::File (ORVANTA_TEST_OUTPUT_DIR).getChildFile ("settings-parsing/element-after-text.settings");
-    file.getParentDirectory().createDirectory();
-
-    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"odd\"><a>text<b><c/></b></a></VALUE>\n"
-                                       "  <VALUE name=\"windowX\" val=\"120\"/>\n"
-                                       "</PROPERTIES>\n"));
-
-    juce::PropertiesFile settings (file, TunerSettings::makeOptions ("OrvantaTest"));
-    EXPECT_EQ (settings.getValue ("odd"), "<a>text<b><c/></b></a>");
-    EXPECT_EQ (settings.getValue ("windowX"), "120");
+    const auto settings = readSettings ("element-after-text.settings", "  <VALUE name=\"odd\"><a>text<b><c/></b></a></VALUE>\n"
+                                                                       "  <VALUE name=\"windowX\" val=\"120\"/>\n");
+    EXPECT_EQ (settings->getValue ("odd"), "<a>text<b><c/></b></a>");
+    EXPECT_EQ (settings->getValue ("windowX"), "120");
 }
