@@ -2,6 +2,7 @@
 
 #include "CommandLineOptions.h"
 #include "DisplayCheck.h"
+#include "SettingsFileEncoding.h"
 #include "TunerSettings.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -39,7 +40,9 @@ void TunerApplication::initialise (const juce::String&)
     // being built is handled once the event loop runs, with the window there.
     quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 
-    settingsFile = std::make_unique<juce::PropertiesFile> (TunerSettings::makeOptions (getApplicationName()));
+    const auto settingsOptions = TunerSettings::makeOptions (getApplicationName());
+    SettingsFileEncoding::mend (settingsOptions.getDefaultFile());
+    settingsFile = std::make_unique<juce::PropertiesFile> (settingsOptions);
 
     // A damaged file must not reach the wrapper, which trusts what it reads.
     if (TunerSettings::discardUnreadableValues (*settingsFile))

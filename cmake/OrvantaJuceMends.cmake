@@ -148,6 +148,7 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
         MENDED "${peer_file}")
 endif()
 
+#=======================================================================
 #==============================================================================
 # The Linux ALSA device's reads and writes, which must not wait without end
 # for a device that stops moving. The device is compiled inside the module's
@@ -167,3 +168,25 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
         "${audio_devices_path}/juce_audio_devices.cpp" "${mended_audio_devices}"
         MENDED "${alsa_file}")
 endif()
+=======
+# The XML parser's step over a processing instruction in an element's text,
+# and the XML writer's single line after a text. Both are compiled inside the
+# module's single unit, juce_core.cpp, which includes them by paths relative
+# to itself, so the unit is copied beside the mended files; every target that
+# compiles the module compiles the copy.
+orvanta_juce_module_path (juce_core core_path)
+set (mended_core "${orvanta_juce_mended_dir}/juce_core")
+set (xml_parser_file "xml/juce_XmlDocument.cpp")
+set (xml_writer_file "xml/juce_XmlElement.cpp")
+
+orvanta_copy_juce_file (
+    "${core_path}/${xml_parser_file}"
+    "${mended_core}/${xml_parser_file}"
+    PATCH "${orvanta_juce_mends_dir}/xml-processing-instruction-in-text.patch")
+orvanta_copy_juce_file (
+    "${core_path}/${xml_writer_file}"
+    "${mended_core}/${xml_writer_file}"
+    PATCH "${orvanta_juce_mends_dir}/xml-single-line-after-text.patch")
+orvanta_compile_juce_unit_beside_mends (juce_core
+    "${core_path}/juce_core.cpp" "${mended_core}"
+    MENDED "${xml_parser_file}" "${xml_writer_file}")

@@ -6,21 +6,33 @@
 #
 #   ORVANTA_SANITIZE_ADDRESS  AddressSanitizer with UndefinedBehaviorSanitizer
 #   ORVANTA_SANITIZE_THREAD   ThreadSanitizer
+#   ORVANTA_FUZZ              the libFuzzer targets of tests/fuzz (clang only):
+#                             AddressSanitizer and UndefinedBehaviorSanitizer,
+#                             with libFuzzer's coverage instrumentation
 #
-# The two cannot share a process, so asking for both is an error.
+# Address and thread cannot share a process, so asking for both is an error.
 
 option (ORVANTA_SANITIZE_ADDRESS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option (ORVANTA_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+option (ORVANTA_FUZZ "Build the libFuzzer targets, with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
-if (ORVANTA_SANITIZE_ADDRESS AND ORVANTA_SANITIZE_THREAD)
-    message (FATAL_ERROR "ORVANTA_SANITIZE_ADDRESS and ORVANTA_SANITIZE_THREAD cannot be combined; use two build folders")
+if ((ORVANTA_SANITIZE_ADDRESS OR ORVANTA_FUZZ) AND ORVANTA_SANITIZE_THREAD)
+    message (FATAL_ERROR "ORVANTA_SANITIZE_THREAD cannot be combined with ORVANTA_SANITIZE_ADDRESS or ORVANTA_FUZZ; use two build folders")
+endif()
+
+if (ORVANTA_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message (FATAL_ERROR "ORVANTA_FUZZ needs clang's libFuzzer (CMAKE_CXX_COMPILER=clang++-14, as tools/fuzz.sh sets it)")
 endif()
 
 set (ORVANTA_SANITIZER_FLAGS "")
 add_library (orvanta_sanitizers INTERFACE)
 add_library (orvanta::sanitizers ALIAS orvanta_sanitizers)
 
-if (ORVANTA_SANITIZE_ADDRESS)
+if (ORVANTA_FUZZ)
+    # Everything is instrumented for coverage; only the fuzz targets link
+    # libFuzzer itself (-fsanitize=fuzzer), which brings its own main.
+    set (ORVANTA_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+elseif (ORVANTA_SANITIZE_ADDRESS)
     # Undefined behaviour stops the test that caused it instead of scrolling by.
     set (ORVANTA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 elseif (ORVANTA_SANITIZE_THREAD)
@@ -39,7 +51,7 @@ endif()
 # supports; only that check is left out, and only for JUCE's audio formats.
 # The shared code does not exist yet when this file is read, so the property
 # is set at the end of the configure step.
-if (ORVANTA_SANITIZE_ADDRESS)
+if (ORVANTA_SANITIZE_ADDRESS OR ORVANTA_FUZZ)
     cmake_language (DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
         set_source_files_properties "${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
         TARGET_DIRECTORY Orvanta

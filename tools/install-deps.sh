@@ -67,11 +67,16 @@ pipewire_packages=(
     pipewire pipewire-bin pipewire-jack pipewire-alsa wireplumber dbus-daemon jackd2
 )
 
-while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--pipewire" ]; do
+# The libFuzzer targets (tools/fuzz.sh): clang 14 and its runtimes.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
+
+while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--pipewire" ] \
+      || [ "${1:-}" = "--fuzz" ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
         --pipewire) packages+=("${pipewire_packages[@]}") ;;
+        --fuzz) packages+=("${fuzz_packages[@]}") ;;
     esac
     shift
 done

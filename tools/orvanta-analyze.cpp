@@ -8,6 +8,7 @@
 #include "analyze/CommandLine.h"
 #include "analyze/NoteSummary.h"
 #include "analyze/RecordingReader.h"
+#include "analyze/TakeAnalysis.h"
 
 #include <cstdio>
 #include <iostream>
@@ -39,8 +40,7 @@ namespace
         {
             if (notes)
             {
-                tracker.add ({ (double) (newestSample + 1) / sampleRate, reading.hasPitch,
-                               reading.noteNumber, reading.cents });
+                tracker.add (TakeAnalysis::forSummary (newestSample, sampleRate, reading));
                 return;
             }
 
@@ -119,44 +119,9 @@ int main (int argc, char* argv[])
     if (recording == nullptr)
         return fail (error);
 
-    QuillmarkAudioProcessor processor;
-    processor.referenceHz.store (options.referenceHz);
-    processor.prepareToPlay (recording->getSampleRate(), options.blockSize);
-
-    juce::AudioBuffer<float> block (1, options.blockSize);
-    juce::MidiBuffer midi;
     Output output (options.notes, recording->getSampleRate());
-    int samplesSinceAnalysis = 0;
-
-    for (;;)
-    {
-        const auto start = recording->getSamplesRead();
-        const auto count = recording->readNext (block, options.blockSize);
-
-        // The processor analyses once every analysisHop samples; walk the
-        // block in pieces that end on those samples so each reading can be
-        // printed.
-        int offset = 0;
-
-        while (offset < count)
-        {
-            const auto piece = juce::jmin (count - offset, samplesPerAnalysis - samplesSinceAnalysis);
-            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 1, offset, piece);
-            processor.processBlock (view, midi);
-
-            offset += piece;
-            samplesSinceAnalysis += piece;
-
-            if (samplesSinceAnalysis == samplesPerAnalysis)
-            {
-                samplesSinceAnalysis = 0;
-                output.add (start + offset - 1, processor.getReading());
-            }
-        }
-
-        if (count < options.blockSize)
-            break;
-    }
+    TakeAnalysis::run (*recording, options.referenceHz, options.blockSize,
+                       [&output] (juce::int64 newestSample, const PitchReading& reading) { output.add (newestSample, reading); });
 
     const auto samples = recording->getSamplesRead();
 

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "SanitizerDetection.h"
 
 #include <cstdlib>
 #include <malloc.h>
@@ -7,7 +8,7 @@
 // AddressSanitizer and ThreadSanitizer bring allocators of their own, which
 // replacing malloc here would bypass and corrupt; there the counts come from
 // the sanitizer's allocation hooks instead.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ORVANTA_ADDRESS_SANITIZER || ORVANTA_THREAD_SANITIZER
 #define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 1
 #else
 #define ORVANTA_COUNT_THROUGH_SANITIZER_HOOKS 0

@@ -3,6 +3,7 @@
 #include "RecordingFiles.h"
 #include "ToolOutput.h"
 #include "ToolProcess.h"
+#include "support/SanitizerDetection.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace
 
     // The sanitizer builds run each process many times slower; a share of
     // the same seeded run still reaches every kind of damage there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ORVANTA_ADDRESS_SANITIZER || ORVANTA_THREAD_SANITIZER
     constexpr int damagedFiles = 300;
 #else
     constexpr int damagedFiles = 2000;
@@ -34,30 +35,7 @@ namespace
     // only a hang reaches it.
     constexpr double killAfterSeconds = 30.0;
 
-    std::vector<Bytes> baseFiles()
-    {
-        const auto tone = Signals::sine (220.0, 44100.0, baseSamples, 0.6);
-        std::vector<Bytes> files {
-            wav ({}, tone),
-            wav ({ 3, 1, 2, 44100, 32 }, tone),
-            wav ({ 3, 1, 1, 48000, 64 }, tone),
-            wav ({ 0xfffe, 1, 1, 96000, 24 }, tone),
-            wav ({ 1, 1, 1, 22050, 8 }, tone),
-            aiff (1, 44100.0, 16, tone),
-            aiff (2, 44100.0, 24, tone),
-            aiff (1, 44100.0, 16, tone, "sowt"),
-            aiff (1, 44100.0, 32, tone, "fl32"),
-        };
-#if JUCE_USE_FLAC
-        juce::FlacAudioFormat flac;
-        files.push_back (encoded (flac, tone, 44100.0, 16));
-#endif
-#if JUCE_USE_OGGVORBIS
-        juce::OggVorbisAudioFormat ogg;
-        files.push_back (encoded (ogg, tone, 44100.0, 16));
-#endif
-        return files;
-    }
+    std::vector<Bytes> baseFiles() { return goodFiles (Signals::sine (220.0, 44100.0, baseSamples, 0.6)); }
 
     /** One damaged copy of a base file, the same for the same generator state. */
     Bytes damage (const Bytes& base, std::mt19937& rng)

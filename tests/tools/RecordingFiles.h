@@ -229,6 +229,35 @@ namespace RecordingFiles
         return Bytes ((const char*) block.getData(), block.getSize());
     }
 
+    /** The tone in each layout of WAV and AIFF the tool reads (integer and
+        float, 8 to 64 bits, mono and with silent channels beside it, both
+        byte orders of AIFF), and as FLAC and Ogg Vorbis where JUCE writes
+        them.
+    */
+    inline std::vector<Bytes> goodFiles (const std::vector<float>& tone)
+    {
+        std::vector<Bytes> files {
+            wav ({}, tone),
+            wav ({ 3, 1, 2, 44100, 32 }, tone),
+            wav ({ 3, 1, 1, 48000, 64 }, tone),
+            wav ({ 0xfffe, 1, 1, 96000, 24 }, tone),
+            wav ({ 1, 1, 1, 22050, 8 }, tone),
+            aiff (1, 44100.0, 16, tone),
+            aiff (2, 44100.0, 24, tone),
+            aiff (1, 44100.0, 16, tone, "sowt"),
+            aiff (1, 44100.0, 32, tone, "fl32"),
+        };
+#if JUCE_USE_FLAC
+        juce::FlacAudioFormat flac;
+        files.push_back (encoded (flac, tone, 44100.0, 16));
+#endif
+#if JUCE_USE_OGGVORBIS
+        juce::OggVorbisAudioFormat ogg;
+        files.push_back (encoded (ogg, tone, 44100.0, 16));
+#endif
+        return files;
+    }
+
     /** A recording in any format libsndfile writes (a major format with its
         coding, such as SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), written
         through a scratch file, since some writers go back to fill in their

@@ -2,12 +2,14 @@
 // own code, which the shared library compiles: a sanitizer that only saw the
 // test files would pass the whole run without looking at most of it.
 
+#include "support/SanitizerDetection.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ORVANTA_ADDRESS_SANITIZER
 TEST (SanitizerGuardDeathTest, AddressSanitizerSeesAnOverflowInsideJuce)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -22,7 +24,7 @@ TEST (SanitizerGuardDeathTest, AddressSanitizerSeesAnOverflowInsideJuce)
 }
 #endif
 
-#if defined(__SANITIZE_THREAD__)
+#if ORVANTA_THREAD_SANITIZER
 TEST (SanitizerGuardDeathTest, ThreadSanitizerSeesARaceInsideJuce)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");

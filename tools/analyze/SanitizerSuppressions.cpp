@@ -1,6 +1,13 @@
 // What the sanitizer builds' leak checker is not to report in orvanta-analyze.
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC defines __SANITIZE_ADDRESS__; clang (the fuzz build) answers __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTA_LEAK_CHECKED 1
+#endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(ORVANTA_LEAK_CHECKED)
 
 // libsndfile 1.2.0 does not free the Vorbis stream information it set up
 // when an Ogg Vorbis file's headers turn out to be damaged, and the tool
