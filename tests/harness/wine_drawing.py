@@ -7,8 +7,9 @@ from .checks import expect
 from .images import colour_distance, hex_colour
 
 # How near the note name's brightest pixel must come to the colour it is
-# drawn in: the inside of a 52 pixel bold letter is covered whole.
-NOTE_COLOUR_TOLERANCE = 24
+# drawn in: the inside of a 52 pixel bold letter is covered whole, so it is
+# the colour itself.
+NOTE_COLOUR_TOLERANCE = 8
 
 
 def drawing_failures(display, shot):
@@ -51,7 +52,9 @@ def read_note(display, shot, origin):
 
 def expect_note(display, shot, origin, name, colour):
     """The display shows the note called name, drawn in colour (an (r, g,
-    b)): the brightest pixel of its word, inside a letter, is that colour."""
+    b)): the brightest pixel of its word, inside a letter, is that colour.
+    The display draws the ball and the note in one colour, so a caller that
+    has checked the ball passes the ball's pixel as it shows."""
     shown, box, lines = read_note(display, shot, origin)
     read = "; ".join(line.text for line in lines)
     expect(shown == name, "the display shows the note \"%s\" (read: %s)" % (name, read))

@@ -174,7 +174,7 @@ class AudioRun:
         self.tone.set(TONE_HZ, TONE_AMPLITUDE)
         shot = self.session.look_until("440Hz", in_tune, 30)
         expect_colour("the ball at the top of the gauge for 440 Hz", self.probe(shot, centre), green, 24)
-        expect_note(self.display, shot, self.editor, "A", green)
+        expect_note(self.display, shot, self.editor, "A", self.probe(shot, centre))
 
     def record_output(self):
         """Records the tone and Wine's output from the tone's onset on; returns both, and the rate."""

@@ -190,7 +190,7 @@ def expect_display_follows(app, driver):
     driver.tone(440.0)
     shot = session.look_until("440Hz", lambda look: colour_distance(app.probe(look, centre), green) <= 24, 20)
     expect_colour("the ball at the top of the gauge for 440 Hz", app.probe(shot, centre), green, 24)
-    expect_note(display, shot, app.editor_origin(), "A", green)
+    expect_note(display, shot, app.editor_origin(), "A", app.probe(shot, centre))
 
     driver.tone(sharp_by(440.0, 25.0))
     shot = session.look_until("plus-25-cents", lambda look: colour_distance(app.probe(look, plus_25), amber) <= 28, 20)
