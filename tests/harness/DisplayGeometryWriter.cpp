@@ -139,7 +139,6 @@ int main (int argc, char** argv)
                                 { "probes", probes (g) },
                                 { "gaugeLineAlong", gaugeLineAlong (g) },
                                 { "screenArea", rectangleValue (g.clip) },
-                                { "noteBox", rectangleValue (g.noteBox.getSmallestIntegerContainer()) },
                                 { "referenceControl", rectangleValue (control) } });
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));

@@ -17,8 +17,6 @@ class DisplayGeometry:
         self.thresholds = data["thresholds"]
         self.palette = {name: colour(int(value, 16)) for name, value in data["palette"].items()}
         self.reference_control = tuple(data["referenceControl"])
-        # Where the note name is drawn: (x, y, width, height) in editor pixels.
-        self.note_box = tuple(data["noteBox"])
         self._balls = {float(ball["cents"]): ball for ball in data["balls"]}
         self._probes = data["probes"]
 

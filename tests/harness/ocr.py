@@ -1,7 +1,9 @@
 """Words on the screen, read with tesseract (Debian's tesseract-ocr), for
-checks that only text can show: which entries a list in a dialog offers, and
-in which order. Font rasterising varies, so what is read is compared loosely
-(close_to), never pixel for pixel."""
+checks that only text can show: which note the display names, which entries
+a list in a dialog offers and in which order, what a page of the installer
+says. Every end-to-end script reads text through here, so that tesseract is
+run in one place. Font rasterising varies, so what is read is compared
+loosely (close_to, letters_and_digits), never pixel for pixel."""
 
 import difflib
 import os
@@ -45,24 +47,37 @@ class Line:
         return "%r at (%d, %d)" % (self.text, self.x, self.y)
 
 
-def read_lines(shot):
-    """The lines of text in a screenshot (or a crop of one), top to bottom."""
+def _tesseract(image, psm, output):
+    """What tesseract prints for a Pillow image, in its page segmentation
+    mode psm: plain text, or with output "tsv" a table of words and boxes."""
     if not available():
         raise Failure("tesseract is not installed (tools/install-deps.sh --windows)")
-    # Dark text on a light ground, as tesseract expects.
-    image = ImageOps.invert(Image.fromarray(shot.pixels).convert("L"))
-    image = image.resize((image.width * SCALE, image.height * SCALE), Image.LANCZOS)
     with tempfile.TemporaryDirectory(prefix="orvanta-ocr-") as folder:
         path = os.path.join(folder, "shot.png")
         image.save(path)
-        # One thread: on a small image, tesseract's threads cost far more than they give.
-        result = subprocess.run(["tesseract", path, "-", "--psm", "6", "tsv"], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        # One thread: on a small image, and on a machine whose cores are busy,
+        # tesseract's threads cost far more than they give.
+        result = subprocess.run(["tesseract", path, "-", "--psm", str(psm)] + ([output] if output else []),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                                env=dict(os.environ, OMP_THREAD_LIMIT="1"))
     if result.returncode != 0:
         raise Failure("tesseract failed: %s" % result.stderr.decode(errors="replace").strip())
+    return result.stdout.decode(errors="replace")
+
+
+def _enlarged(image, scale):
+    return image.resize((round(image.width * scale), round(image.height * scale)), Image.LANCZOS)
+
+
+def read_lines(shot):
+    """The lines of text in a screenshot (or a crop of one) of light text on a
+    dark ground, as the tuner and JUCE's dialogs draw it, top to bottom."""
+    # Dark text on a light ground, as tesseract expects; one block of text.
+    image = _enlarged(ImageOps.invert(Image.fromarray(shot.pixels).convert("L")), SCALE)
+    table = _tesseract(image, 6, "tsv")
 
     grouped = {}
-    for row in result.stdout.decode(errors="replace").splitlines()[1:]:
+    for row in table.splitlines()[1:]:
         fields = row.split("\t")
         if len(fields) != 12 or fields[0] != "5" or not fields[11].strip():
             continue
@@ -85,3 +100,23 @@ def close_to(read, expected, ratio=0.9):
     misread letter or two in a long one."""
     read, expected = normalised(read), normalised(expected)
     return read == expected or difflib.SequenceMatcher(None, read, expected).ratio() >= ratio
+
+
+def read_page(shot, scale):
+    """The text of a screenshot of a window drawn in dark text on a light
+    ground, as Wine draws Windows' own dialogs, enlarged scale times first,
+    with its whitespace made single spaces. Tesseract finds the page's
+    columns and blocks itself."""
+    image = _enlarged(Image.fromarray(shot.pixels), scale)
+    return " ".join(_tesseract(image, 3, None).split())
+
+
+def letters_and_digits(text):
+    """Text as read_page's is compared: lower case, letters and digits only,
+    since OCR takes a dot or a space for something else now and then."""
+    return re.sub(r"[^0-9a-z]", "", text.lower())
+
+
+def shows(read, phrase):
+    """Whether text read off the screen holds phrase, compared as letters_and_digits."""
+    return letters_and_digits(phrase) in letters_and_digits(read)

@@ -46,7 +46,6 @@ PID; the prefix's wineserver is told to finish with `wineserver -k`.
 import os
 import re
 import shutil
-import subprocess
 import sys
 import time
 import zipfile
@@ -55,7 +54,7 @@ import numpy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import cases, geometry, identity, processes, wine, wine_host_tests  # noqa: E402
+from harness import cases, geometry, identity, ocr, processes, wine, wine_host_tests  # noqa: E402
 from harness.app import WINDOW_TITLE, App  # noqa: E402
 from harness.checks import Failure, expect, expect_made_after, log, wait_settled, wait_until  # noqa: E402
 from harness.settings import read_settings, state_for_reference, write_settings  # noqa: E402
@@ -78,10 +77,11 @@ HOST_SUITES = ("PluginHostIdentity", "PluginHostPassThrough", "PluginHostState")
 HOST_TIMEOUT = 180
 # An install or an uninstall takes seconds; the limits leave room for a loaded machine.
 SETUP_TIMEOUT = 120
-# How long a page is given to show its text, and the sizes (per cent) its
-# screenshot is read at by OCR, one after the other.
+# How long a page is given to show its text, and the sizes its screenshot is
+# read at by OCR, one after the other: Wine's dialog font is small for OCR,
+# twice the size reads well, and a misread word is read anew at another.
 PAGE_TIMEOUT = 30
-OCR_SCALES = (200, 250, 300)
+OCR_SCALES = (2.0, 2.5, 3.0)
 # The components page's check boxes, NSIS's own images: a square of 13
 # pixels framed in teal, and a green tick of some fifteen pixels in a ticked
 # one; how near a pixel must come to those colours, and how many tick
@@ -359,29 +359,6 @@ def case_installer(args, session):
     check_uninstalled(prefix, session, settings_file, settings_before)
 
 
-def letters_and_digits(text):
-    """The text as OCR is compared: lower case, letters and digits only, since
-    OCR takes a dot or a space for something else now and then."""
-    return re.sub(r"[^0-9a-z]", "", text.lower())
-
-
-def page_text(session, window, label, scale):
-    """The text OCR reads in a screenshot of a window, enlarged by scale per
-    cent, with its whitespace made single spaces."""
-    x, y, width, height = session.display.geometry(window)
-    shot = session.screenshot(label, keep=False).crop(x, y, width, height)
-    # Wine's dialog font is small for OCR: twice the size reads well. One
-    # thread: tesseract's threads make it a hundred times slower on a
-    # machine whose cores are busy.
-    image_path = session.path("%s.png" % label)
-    shot.save(image_path)
-    subprocess.run(["convert", image_path, "-resize", "%d%%" % scale, image_path], check=True, timeout=30)
-    result = subprocess.run(["tesseract", image_path, "stdout", "--psm", "3"], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, timeout=60, check=True,
-                            env=dict(os.environ, OMP_THREAD_LIMIT="1"))
-    return shot, " ".join(result.stdout.decode(errors="replace").split())
-
-
 def wait_for_page(session, window, label, phrases):
     """Waits until OCR finds every phrase on the window; keeps that screenshot and returns it."""
     page = label.replace("-", " ")
@@ -392,8 +369,10 @@ def wait_for_page(session, window, label, phrases):
         # OCR misreads a word now and then; a look at another size reads it anew.
         scale = OCR_SCALES[looks[0] % len(OCR_SCALES)]
         looks[0] += 1
-        seen[0], seen[1] = page_text(session, window, label, scale)
-        return all(letters_and_digits(phrase) in letters_and_digits(seen[1]) for phrase in phrases)
+        x, y, width, height = session.display.geometry(window)
+        seen[0] = session.screenshot(label, keep=False).crop(x, y, width, height)
+        seen[1] = ocr.read_page(seen[0], scale)
+        return all(ocr.shows(seen[1], phrase) for phrase in phrases)
 
     try:
         wait_until("the %s to show %s" % (page, phrases), shown, PAGE_TIMEOUT, 0.5)
@@ -402,7 +381,8 @@ def wait_for_page(session, window, label, phrases):
             session.keep(seen[0], label)
         raise Failure("the %s does not show %s; OCR read: %s" % (page, phrases, seen[1]))
     session.keep(seen[0], label)
-    log("ok: the %s shows %s (read at %d%%)" % (page, phrases, OCR_SCALES[(looks[0] - 1) % len(OCR_SCALES)]))
+    scale = OCR_SCALES[(looks[0] - 1) % len(OCR_SCALES)]
+    log("ok: the %s shows %s (read at %g times its size)" % (page, phrases, scale))
     return seen[0]
 
 
@@ -469,7 +449,7 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    missing = wine.missing_tools() + [tool for tool in ("tesseract", "convert") if not shutil.which(tool)]
+    missing = wine.missing_tools() + ([] if ocr.available() else ["tesseract"])
     if missing and "--list" not in sys.argv:
         print("FAILED: %s is not installed (tools/install-deps.sh --windows)" % ", ".join(missing), flush=True)
         sys.exit(1)

@@ -51,6 +51,7 @@ from harness.recorder import Recorder  # noqa: E402
 from harness.settings import read_settings, write_settings  # noqa: E402
 from harness.tone import ToneClient  # noqa: E402
 from harness.wav import read_wav  # noqa: E402
+from harness.wine_drawing import expect_note, read_note  # noqa: E402
 
 JACK_RATE = 48000
 TONE_HZ, TONE_AMPLITUDE = 440.0, 0.5
@@ -77,14 +78,6 @@ STRETCH_SECONDS = 0.01
 # tone's frequency; DirectSound's keeps the 0.37 Hz.
 FREQUENCY_TOLERANCE_HZ = 1.0
 LEVEL_TOLERANCE_DB = 0.5
-# How near the note's pixels must come to the in-tune green.
-NOTE_GREEN_TOLERANCE = 40
-# The shape that tells "A" from the other names: its apex is narrow and its
-# legs spread, so its top rows span under this share of its bottom rows;
-# "E", "B", "Ab" (whose "b" rises to the top) span about as wide at the top.
-A_TOP_SPAN_SHARE = 0.5
-# Enough green pixels for a 52 pixel bold letter, far more than edges give.
-NOTE_MIN_PIXELS = 150
 # The devices each type lists under Wine, output and input: Wine's ALSA
 # driver names its endpoints after the ALSA device, and DirectSound lists the
 # primary drivers first, as Windows does. A set-up that names its devices is
@@ -96,35 +89,6 @@ DEVICE_NAMES = {
 # JUCE's device scan opens the JACK PCM once for every format it asks about.
 WINDOW_TIMEOUT = 240
 POINTER_SETTLE = 0.3
-
-
-# =============================================================================
-# Looking at the display.
-
-def note_shape(shot, origin, box, green):
-    """The green pixels inside the note box as (count, top span, bottom span): the spans are the
-    widths, leftmost to rightmost, of the green in the top and bottom fifths of the rows that hold any."""
-    x0, y0 = origin[0] + box[0], origin[1] + box[1]
-    rows = {}
-    for y in range(box[3]):
-        for x in range(box[2]):
-            if colour_distance(shot.pixel(x0 + x, y0 + y), green) <= NOTE_GREEN_TOLERANCE:
-                rows.setdefault(y, []).append(x)
-    if not rows:
-        return 0, 0, 0
-    top, bottom = min(rows), max(rows)
-    band = max(1, (bottom - top + 1) // 5)
-
-    def span(first, last):
-        xs = [x for y in range(first, last + 1) for x in rows.get(y, [])]
-        return max(xs) - min(xs) + 1 if xs else 0
-
-    return sum(len(xs) for xs in rows.values()), span(top, top + band - 1), span(bottom - band + 1, bottom)
-
-
-def shows_green_a(shape):
-    count, top, bottom = shape
-    return count >= NOTE_MIN_PIXELS and bottom > 0 and top < A_TOP_SPAN_SHARE * bottom
 
 
 # =============================================================================
@@ -203,16 +167,14 @@ class AudioRun:
         centre = self.display.ball_centre(0)
 
         def in_tune(shot):
+            # OCR only once the ball shows the tone in tune.
             return (colour_distance(self.probe(shot, centre), green) <= 24
-                    and shows_green_a(note_shape(shot, self.editor, self.display.note_box, green)))
+                    and read_note(self.display, shot, self.editor)[0] == "A")
 
         self.tone.set(TONE_HZ, TONE_AMPLITUDE)
         shot = self.session.look_until("440Hz", in_tune, 30)
         expect_colour("the ball at the top of the gauge for 440 Hz", self.probe(shot, centre), green, 24)
-        count, top, bottom = note_shape(shot, self.editor, self.display.note_box, green)
-        expect(shows_green_a((count, top, bottom)),
-               "the note box shows \"A\" in green (%d green pixels, %d wide at the top, %d at the bottom)"
-               % (count, top, bottom))
+        expect_note(self.display, shot, self.editor, "A", self.probe(shot, centre))
 
     def record_output(self):
         """Records the tone and Wine's output from the tone's onset on; returns both, and the rate."""

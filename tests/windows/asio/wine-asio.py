@@ -33,6 +33,7 @@ from harness.app import App  # noqa: E402
 from harness.checks import Failure, expect, expect_colour, expect_not_colour, log, wait_until  # noqa: E402
 from harness.images import colour_distance  # noqa: E402
 from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings  # noqa: E402
+from harness.wine_drawing import expect_note  # noqa: E402
 
 BUFFER_SIZE = 256
 # JUCE's device types on Windows, in the order the settings dialog lists them.
@@ -178,17 +179,6 @@ def run_pass_through(args, session, prefix, driver, rate, display_checks=False, 
     expect_passed_through(driver, rate)
 
 
-def expect_note_name(app, shot, name):
-    """The display's big note name, read off the screen: the first word of the
-    line that holds the cents readout."""
-    x, y, w, h = app.display.data["screenArea"]
-    ex, ey = app.editor_origin()
-    lines = ocr.read_lines(shot.crop(ex + x, ey + y, w, h))
-    readouts = [line for line in lines if line.words[-1] == "ct"]
-    expect(readouts and ocr.normalised(readouts[0].words[0]) == name,
-           "the display shows the note \"%s\" (read: %s)" % (name, "; ".join(line.text for line in lines)))
-
-
 def expect_display_follows(app, driver):
     """440 Hz: the green ball at the top; 25 cents sharp: the amber ball to the
     right; silence: the display clears."""
@@ -200,7 +190,7 @@ def expect_display_follows(app, driver):
     driver.tone(440.0)
     shot = session.look_until("440Hz", lambda look: colour_distance(app.probe(look, centre), green) <= 24, 20)
     expect_colour("the ball at the top of the gauge for 440 Hz", app.probe(shot, centre), green, 24)
-    expect_note_name(app, shot, "A")
+    expect_note(display, shot, app.editor_origin(), "A", app.probe(shot, centre))
 
     driver.tone(sharp_by(440.0, 25.0))
     shot = session.look_until("plus-25-cents", lambda look: colour_distance(app.probe(look, plus_25), amber) <= 28, 20)
