@@ -4,9 +4,10 @@ import glob
 import os
 import shutil
 import subprocess
+import sys
 import time
 
-from . import processes
+from . import cases, processes
 from .checks import Failure, log
 
 # Wine's X11 driver with unmanaged windows: without a window manager, Wine
@@ -61,6 +62,16 @@ class WinePrefix:
 
 def missing_tools():
     return [tool for tool in TOOLS if not shutil.which(tool)]
+
+
+def run_cases(table, doc, add_arguments, required, tools=(), **options):
+    """Runs a script's cases under Wine (cases.run) on a 1024 x 768 screen, once Wine and the
+    other tools the cases need are known to be installed; --list needs none of them."""
+    missing = missing_tools() + [tool for tool in tools if not shutil.which(tool)]
+    if missing and "--list" not in sys.argv:
+        print("FAILED: %s is not installed (tools/install-deps.sh --windows)" % ", ".join(missing), flush=True)
+        sys.exit(1)
+    cases.run(table, doc, add_arguments=add_arguments, required=required, screen=(1024, 768), **options)
 
 
 # ALSA's default device for Wine's audio when a case gives none.

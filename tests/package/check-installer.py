@@ -54,7 +54,7 @@ import numpy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import cases, geometry, identity, ocr, processes, wine, wine_host_tests  # noqa: E402
+from harness import geometry, identity, ocr, processes, wine, wine_host_tests  # noqa: E402
 from harness.app import WINDOW_TITLE, App  # noqa: E402
 from harness.checks import Failure, expect, expect_made_after, log, wait_settled, wait_until  # noqa: E402
 from harness.settings import read_settings, state_for_reference, write_settings  # noqa: E402
@@ -449,10 +449,5 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    missing = wine.missing_tools() + ([] if ocr.available() else ["tesseract"])
-    if missing and "--list" not in sys.argv:
-        print("FAILED: %s is not installed (tools/install-deps.sh --windows)" % ", ".join(missing), flush=True)
-        sys.exit(1)
-    cases.run(CASES, __doc__, add_arguments=add_arguments,
-              required=("installer", "zip", "newer-than", "identity", "geometry"), screen=(1024, 768),
-              failure_logs=("-app.log", "-install.log", "-uninstall.log", "-setup.log"))
+    wine.run_cases(CASES, __doc__, add_arguments, required=("installer", "zip", "newer-than", "identity", "geometry"),
+                   tools=("tesseract",), failure_logs=("-app.log", "-install.log", "-uninstall.log", "-setup.log"))

@@ -43,7 +43,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import cases, geometry, processes, wine, wine_audio  # noqa: E402
+from harness import geometry, processes, wine, wine_audio  # noqa: E402
 from harness.app import TITLE_BAR_HEIGHT, WINDOW_TITLE  # noqa: E402
 from harness.checks import Failure, expect, expect_colour, log, wait_settled, wait_until  # noqa: E402
 from harness.images import colour_distance  # noqa: E402
@@ -274,9 +274,5 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    missing = wine.missing_tools()
-    if missing and "--list" not in sys.argv:
-        print("FAILED: %s is not installed (tools/install-deps.sh --windows)" % ", ".join(missing), flush=True)
-        sys.exit(1)
-    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("exe", "geometry", "tone_client", "recorder"),
-              screen=(1024, 768), failure_logs=("-app.log", "-recorder.log", "-jackd.log"))
+    wine.run_cases(CASES, __doc__, add_arguments, required=("exe", "geometry", "tone_client", "recorder"),
+                   failure_logs=("-app.log", "-recorder.log", "-jackd.log"))

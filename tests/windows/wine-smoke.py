@@ -37,7 +37,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import cases, geometry, processes, wine  # noqa: E402
+from harness import geometry, processes, wine  # noqa: E402
 from harness.app import TITLE_BAR_HEIGHT, WINDOW_TITLE, SETTINGS_DIALOG_TITLE  # noqa: E402
 from harness.checks import Failure, log, wait_settled, wait_until  # noqa: E402
 from harness.images import colour_distance  # noqa: E402
@@ -280,8 +280,4 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    missing = wine.missing_tools()
-    if missing and "--list" not in sys.argv:
-        print("FAILED: %s is not installed (tools/install-deps.sh --windows)" % ", ".join(missing), flush=True)
-        sys.exit(1)
-    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("exe", "geometry"), screen=(1024, 768))
+    wine.run_cases(CASES, __doc__, add_arguments, required=("exe", "geometry"))

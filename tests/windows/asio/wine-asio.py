@@ -28,7 +28,7 @@ import numpy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-from harness import asio, cases, geometry, ocr, processes, wine  # noqa: E402
+from harness import asio, geometry, ocr, processes, wine  # noqa: E402
 from harness.app import App  # noqa: E402
 from harness.checks import Failure, expect, expect_colour, expect_not_colour, log, wait_until  # noqa: E402
 from harness.images import colour_distance  # noqa: E402
@@ -382,9 +382,4 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    missing = wine.missing_tools()
-    if missing and "--list" not in sys.argv:
-        print("FAILED: %s is not installed (tools/install-deps.sh --windows)" % ", ".join(missing), flush=True)
-        sys.exit(1)
-    cases.run(CASES, __doc__, add_arguments=add_arguments,
-              required=("exe", "driver", "interface_test", "geometry"), screen=(1024, 768))
+    wine.run_cases(CASES, __doc__, add_arguments, required=("exe", "driver", "interface_test", "geometry"))
