@@ -148,7 +148,6 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
         MENDED "${peer_file}")
 endif()
 
-#=======================================================================
 #==============================================================================
 # The Linux ALSA device's reads and writes, which must not wait without end
 # for a device that stops moving. The device is compiled inside the module's
@@ -168,7 +167,8 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
         "${audio_devices_path}/juce_audio_devices.cpp" "${mended_audio_devices}"
         MENDED "${alsa_file}")
 endif()
-=======
+
+#==============================================================================
 # The XML parser's step over a processing instruction in an element's text,
 # and the XML writer's single line after a text. Both are compiled inside the
 # module's single unit, juce_core.cpp, which includes them by paths relative
