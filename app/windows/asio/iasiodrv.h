@@ -16,8 +16,8 @@
     virtual destructor, has the vtable a driver built with either expects.
     `long` is 32 bits wide there, as the interface needs.
 
-    tests/windows/asio-abi/ checks the sizes, offsets, values and the
-    method order given here against the documented ones.
+    tests/windows/asio/AsioInterfaceTest.cpp checks the sizes, offsets,
+    values and the method order given here against the documented ones.
 */
 
 #pragma once
