@@ -9,8 +9,7 @@
 # Each target's corpus grows in build-fuzz/fuzz/corpus/<target>/ from one
 # run to the next; its log, and any input that crashed, hung or broke a
 # check, land in build-fuzz/fuzz/<target>.log and build-fuzz/fuzz/findings/.
-# ORVANTA_FUZZ_JOBS sets how many targets run at once (2), ORVANTA_BUILD_JOBS
-# the build's parallel jobs (every core).
+# ORVANTA_FUZZ_JOBS sets how many targets run at once (2).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,21 +22,10 @@ jobs="${ORVANTA_FUZZ_JOBS:-2}"
 
 "$root/tools/install-deps.sh" --fuzz
 
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-generator=()
-command -v ninja > /dev/null && [ ! -f "$build_dir/Makefile" ] && generator=(-G Ninja)
-
 # Only what the fuzzers need: the shared code, the analyser's code and the
-# fuzzers themselves.
-cmake -S "$root" -B "$build_dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DORVANTA_FUZZ=ON \
-    -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_BENCHMARKS=OFF -DORVANTA_PLUGIN_FORMATS=Standalone > /dev/null
-programs=(orvanta-fuzz-seeds)
-for t in "${targets[@]}"; do programs+=("orvanta-fuzz-$t"); done
-cmake --build "$build_dir" --parallel "${ORVANTA_BUILD_JOBS:-$(nproc)}" --target "${programs[@]}"
+# fuzzers themselves, built as tools/build.sh builds every folder.
+"$root/tools/build.sh" "$build_dir" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DORVANTA_FUZZ=ON \
+    -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_BENCHMARKS=OFF -DORVANTA_PLUGIN_FORMATS=Standalone
 
 out="$build_dir/fuzz"
 mkdir -p "$out/findings"
