@@ -66,6 +66,19 @@ class XDisplay:
     def wait_for_new_top_levels(self, before, what, timeout=10):
         return wait_until(what, lambda: self.top_levels() - before, timeout, 0.05)
 
+    def largest_new_top_level(self, before):
+        """The geometry of the largest viewable top-level window that is not in
+        before, or None. A pop-up's drop shadow is made of top-level windows of
+        its own, which can be mapped before the pop-up itself: the pop-up is
+        the largest of them, once it is there."""
+        shown = []
+        for window in self.top_levels() - before:
+            try:
+                shown.append(self.geometry(window))
+            except Failure:  # closed since it was listed
+                pass
+        return max(shown, key=lambda g: g[2] * g[3], default=None)
+
     # Pointer and keys --------------------------------------------------------
     def pointer(self):
         out = self.xdotool("getmouselocation", "--shell")

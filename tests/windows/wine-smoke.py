@@ -104,7 +104,7 @@ class SmokeRun:
         for attempt in range(3):
             before = self.x.top_levels()
             self.click(*options)
-            popups = self.x.wait_for_new_top_levels(before, "the Options menu", 20)
+            self.x.wait_for_new_top_levels(before, "the Options menu", 20)
             # Whether the release chose an item shows only a moment later, as
             # a dialog that opens or a menu that closes: there is nothing
             # to wait for when neither happens.
@@ -112,14 +112,7 @@ class SmokeRun:
             if self.close_settings_dialog():
                 log("the click on Options chose the first item at once; again")
                 continue
-            # The menu is the largest new window; the others are its shadows.
-            shown = []
-            for window in popups:
-                try:
-                    shown.append(self.x.geometry(window))
-                except Failure:
-                    pass
-            menu = max(shown, key=lambda g: g[2] * g[3], default=None)
+            menu = self.x.largest_new_top_level(before)
             if menu is None:
                 log("the Options menu closed again at once; again")
                 continue

@@ -207,35 +207,74 @@ def expect_display_follows(app, driver):
     expect_colour("the top of the gauge after the tone stops", app.probe(shot, centre), well, 12)
 
 
-def read_dialog(app, dialog, label):
-    x, y, w, h = app.settled_geometry(dialog)
-    lines = ocr.read_lines(app.session.screenshot(label).crop(x, y, w, h))
-    log("read in the dialog: %s" % "; ".join(line.text for line in lines))
-    return (x, y), lines
+def read_when_whole(app, label, area, complete, timeout=15.0):
+    """The lines OCR reads in area() of the screen, a box (x, y, width, height),
+    once complete(lines) holds, or the last reading after timeout seconds, for
+    the caller's check to pass or fail on. A window is mapped before it is
+    drawn, and on a busy machine its first frames can be blank or half
+    painted, so one look is not enough."""
+    started = time.monotonic()
+    while True:
+        box = area()
+        shot = app.session.look_until_steady(label, lambda look: look.crop(*box), timeout=5)
+        lines = [line for line in ocr.read_lines(shot.crop(*box)) if ocr.normalised(line.text)]
+        if complete(lines) or time.monotonic() - started > timeout:
+            break
+        time.sleep(0.2)
+    read = "; ".join(line.text for line in lines)
+    log("measured: %s read whole after %.2f s: %s" % (label, time.monotonic() - started, read))
+    return lines
+
+
+def find_row(lines, caption):
+    """The line of the settings dialog that starts with caption, or None."""
+    for line in lines:
+        if ocr.close_to(" ".join(line.words[:len(caption.split())]), caption):
+            return line
+    return None
 
 
 def row_value(lines, caption):
     """The line of the settings dialog that starts with caption, and the words after it."""
-    for line in lines:
-        if ocr.close_to(" ".join(line.words[:len(caption.split())]), caption):
-            return line, ocr.normalised(" ".join(line.words[len(caption.split()):]).lstrip("|"))
-    raise Failure("the settings dialog shows no row \"%s\"" % caption)
+    line = find_row(lines, caption)
+    if line is None:
+        raise Failure("the settings dialog shows no row \"%s\"" % caption)
+    return line, ocr.normalised(" ".join(line.words[len(caption.split()):]).lstrip("|"))
 
 
-def open_combo_list(app, origin, line, word):
-    """Clicks a combo box of the dialog on the word it shows; returns the lines its list reads."""
+def read_dialog(app, dialog, captions):
+    """The top-left of the settings dialog on the screen, and the lines it reads
+    once it shows a row for each of captions."""
+    area = app.settled_geometry(dialog)
+    lines = read_when_whole(app, "settings-dialog", lambda: area,
+                            lambda lines: all(find_row(lines, caption) for caption in captions))
+    return area[:2], lines
+
+
+def open_combo_list(app, origin, line, word, complete):
+    """Clicks a combo box of the dialog on the word it shows; returns the texts
+    its list reads, once complete(texts) holds or the reading gives up."""
     box = line.word_box(word)
     if box is None:
         raise Failure("no \"%s\" on the dialog's line %r" % (word, line.text))
     before = app.x.top_levels()
     app.click(origin[0] + box[0] + box[2] // 2, origin[1] + box[1] + box[3] // 2)
-    popups = app.x.wait_for_new_top_levels(before, "the list of \"%s\"" % word)
-    shown = max((app.x.geometry(window) for window in popups), key=lambda g: g[2] * g[3])
-    time.sleep(0.5)  # the list draws itself once it is mapped; there is nothing to wait for
-    texts = [ocr.normalised(line.text) for line in ocr.read_lines(app.session.screenshot("list").crop(*shown))]
+    app.x.wait_for_new_top_levels(before, "the list of \"%s\"" % word)
+
+    def list_area():
+        area = app.x.largest_new_top_level(before)
+        if area is None:
+            raise Failure("the list of \"%s\" closed again at once" % word)
+        return area
+
+    def texts(lines):
+        return [ocr.normalised(line.text) for line in lines]
+
+    lines = read_when_whole(app, "list", list_area, lambda lines: complete(texts(lines)))
+    popups = app.x.top_levels() - before
     app.x.key("Escape")
     wait_until("the list to close", lambda: not (app.x.top_levels() & popups), 10, 0.1)
-    return [text for text in texts if text]
+    return texts(lines)
 
 
 def expect_settings_dialog_lists(app, rate):
@@ -244,21 +283,28 @@ def expect_settings_dialog_lists(app, rate):
     order, and the ASIO type lists the test driver alone."""
     app.choose_option(0)
     dialog = app.find_dialog()
-    origin, lines = read_dialog(app, dialog, "settings-dialog")
-    for caption, expected in (("Audio device type:", asio.DEVICE_TYPE), ("Device:", asio.DRIVER_NAME),
-                              ("Sample rate:", "%d Hz" % rate), ("Audio buffer size:", "%d samples" % BUFFER_SIZE)):
+    rows = (("Audio device type:", asio.DEVICE_TYPE), ("Device:", asio.DRIVER_NAME),
+            ("Sample rate:", "%d Hz" % rate), ("Audio buffer size:", "%d samples" % BUFFER_SIZE))
+    origin, lines = read_dialog(app, dialog, [caption for caption, _ in rows])
+    for caption, expected in rows:
         line, value = row_value(lines, caption)
         expect(ocr.close_to(value, expected) or value.startswith(expected),
                "the dialog's \"%s\" reads \"%s\" (expected \"%s\")" % (caption, value, expected))
 
-    types = open_combo_list(app, origin, row_value(lines, "Audio device type:")[0], asio.DEVICE_TYPE)
-    expect(len(types) == len(DEVICE_TYPES) and all(ocr.close_to(t, e) for t, e in zip(types, DEVICE_TYPES)),
-           "the device types read %s, in this order" % (types,))
-    devices = open_combo_list(app, origin, row_value(lines, "Device:")[0], asio.DRIVER_NAME.split()[0])
+    def are_device_types(texts):
+        return len(texts) == len(DEVICE_TYPES) and all(ocr.close_to(t, e) for t, e in zip(texts, DEVICE_TYPES))
+
     # Beside the drivers, JUCE's list holds its own "<< none >>".
-    drivers = [device for device in devices if device != "none"]
-    expect(len(drivers) == 1 and ocr.close_to(drivers[0], asio.DRIVER_NAME),
-           "the ASIO devices read %s: the test driver, and JUCE's \"<< none >>\"" % (devices,))
+    def are_drivers(texts):
+        drivers = [text for text in texts if text != "none"]
+        return len(drivers) == 1 and ocr.close_to(drivers[0], asio.DRIVER_NAME)
+
+    types = open_combo_list(app, origin, row_value(lines, "Audio device type:")[0], asio.DEVICE_TYPE,
+                            are_device_types)
+    expect(are_device_types(types), "the device types read %s, in this order" % (types,))
+    devices = open_combo_list(app, origin, row_value(lines, "Device:")[0], asio.DRIVER_NAME.split()[0],
+                              are_drivers)
+    expect(are_drivers(devices), "the ASIO devices read %s: the test driver, and JUCE's \"<< none >>\"" % (devices,))
     app.close_dialog(dialog)
 
 
@@ -349,7 +395,7 @@ def case_asio_driver_removed(args, session):
         expect(app.is_running(), "the app runs without the ASIO driver it saved")
         app.choose_option(0)
         dialog = app.find_dialog()
-        _, lines = read_dialog(app, dialog, "settings-dialog")
+        _, lines = read_dialog(app, dialog, ("Audio device type:", "Output:"))
         _, device_type = row_value(lines, "Audio device type:")
         expect(any(device_type.startswith(name) for name in DEVICE_TYPES[:-1]),
                "the settings dialog shows the default device type \"%s\" in place of ASIO" % device_type)
