@@ -95,8 +95,9 @@ class SmokeRun:
         wait_until("the settings dialog to close", lambda: not self.dialogs(), 20, 0.25)
         return True
 
-    def open_menu(self, options):
-        """Opens the Options menu; returns its geometry and each item's text row.
+    def open_menu(self, options, items):
+        """Opens the Options menu; returns its geometry and each item's text row,
+        once it shows that many items or has been given time to.
 
         JUCE opens the menu under the pointer, and under a loaded Wine the
         button's release can reach the new menu and choose its first item,
@@ -116,13 +117,15 @@ class SmokeRun:
             if menu is None:
                 log("the Options menu closed again at once; again")
                 continue
-            return menu, menu_item_rows(self.session.screenshot("menu").crop(*menu))
+            # A menu can be mapped some frames before it is drawn whole.
+            shot = self.session.look_until("menu", lambda look: len(menu_item_rows(look.crop(*menu))) == items, 10)
+            return menu, menu_item_rows(shot.crop(*menu))
         raise Failure("the Options menu did not stay open in three attempts")
 
-    def click_item(self, options, index):
-        menu, rows = self.open_menu(options)
-        if len(rows) != 2:
-            raise Failure("the Options menu shows %d items, expected exactly 2" % len(rows))
+    def click_item(self, options, index, items=2):
+        menu, rows = self.open_menu(options, items)
+        if len(rows) != items:
+            raise Failure("the Options menu shows %d items, expected exactly %d" % (len(rows), items))
         self.click(menu[0] + menu[2] // 2, menu[1] + rows[index])
 
 
