@@ -318,7 +318,7 @@ def reopen_jack_through_dialog(app):
     for label, key in (("no-output", "Down"), ("system-output", "Up")):
         before = app.x.top_levels()
         app.click(dx + dw * 55 // 100, dy + 104)
-        menu = app.x.wait_for_new_top_levels(before, "the output list")
+        _, menu = app.x.wait_for_popup(before, "the output list")
         app.x.key(key, "Return")
         wait_until("the output list to close", lambda: not (app.x.top_levels() & menu), 10, 0.05)
         app.session.screenshot(label)

@@ -149,7 +149,7 @@ class App:
         item_index-th item (0-based) with the keys and waits for it to close."""
         before = self.x.top_levels()
         open_menu()
-        menu = self.x.wait_for_new_top_levels(before, "the pop-up menu")
+        _, menu = self.x.wait_for_popup(before, "the pop-up menu")
         self.x.key(*(["Down"] * (item_index + 1)), "Return")
         wait_until("the pop-up menu to close", lambda: not (self.x.top_levels() & menu), 10, 0.05)
 

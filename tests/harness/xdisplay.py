@@ -8,6 +8,10 @@ from . import processes
 from .checks import Failure, wait_until
 from .images import Screenshot
 
+# How wide each of the windows is that JUCE draws a pop-up's drop shadow in
+# (12 pixels, seen on Xvfb natively and under Wine), with a margin.
+SHADOW_STRIP_WIDTH = 16
+
 
 class XDisplay:
     """A running Xvfb. Its name (":12") goes into DISPLAY."""
@@ -63,21 +67,23 @@ class XDisplay:
                 found.add(words[0])
         return {w for w in found if "IsViewable" in self.run("xwininfo", "-id", w, check=False)}
 
-    def wait_for_new_top_levels(self, before, what, timeout=10):
-        return wait_until(what, lambda: self.top_levels() - before, timeout, 0.05)
+    def wait_for_popup(self, before, what, timeout=10):
+        """Waits for a pop-up (a menu, a combo box's list) to be mapped: a new
+        viewable top-level window, not in before, wider and taller than a drop
+        shadow's strip. JUCE draws a pop-up's shadow in top-level windows of
+        its own, which can be mapped before the pop-up itself. Returns the
+        pop-up's geometry, and the new windows then mapped, which close with it."""
+        def popup():
+            shown = {}
+            for window in self.top_levels() - before:
+                try:
+                    shown[window] = self.geometry(window)
+                except Failure:  # closed since it was listed
+                    pass
+            area = max(shown.values(), key=lambda g: g[2] * g[3], default=None)
+            return (area, set(shown)) if area and min(area[2], area[3]) > SHADOW_STRIP_WIDTH else None
 
-    def largest_new_top_level(self, before):
-        """The geometry of the largest viewable top-level window that is not in
-        before, or None. A pop-up's drop shadow is made of top-level windows of
-        its own, which can be mapped before the pop-up itself: the pop-up is
-        the largest of them, once it is there."""
-        shown = []
-        for window in self.top_levels() - before:
-            try:
-                shown.append(self.geometry(window))
-            except Failure:  # closed since it was listed
-                pass
-        return max(shown, key=lambda g: g[2] * g[3], default=None)
+        return wait_until(what, popup, timeout, 0.05)
 
     # Pointer and keys --------------------------------------------------------
     def pointer(self):

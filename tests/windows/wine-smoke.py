@@ -105,7 +105,7 @@ class SmokeRun:
         for attempt in range(3):
             before = self.x.top_levels()
             self.click(*options)
-            self.x.wait_for_new_top_levels(before, "the Options menu", 20)
+            self.x.wait_for_popup(before, "the Options menu", 20)
             # Whether the release chose an item shows only a moment later, as
             # a dialog that opens or a menu that closes: there is nothing
             # to wait for when neither happens.
@@ -113,8 +113,9 @@ class SmokeRun:
             if self.close_settings_dialog():
                 log("the click on Options chose the first item at once; again")
                 continue
-            menu = self.x.largest_new_top_level(before)
-            if menu is None:
+            try:
+                menu, _ = self.x.wait_for_popup(before, "the Options menu", 1)
+            except Failure:
                 log("the Options menu closed again at once; again")
                 continue
             # A menu can be mapped some frames before it is drawn whole.

@@ -208,16 +208,15 @@ def expect_display_follows(app, driver):
 
 
 def read_when_whole(app, label, area, complete, timeout=15.0):
-    """The lines OCR reads in area() of the screen, a box (x, y, width, height),
+    """The lines OCR reads in an area of the screen, (x, y, width, height),
     once complete(lines) holds, or the last reading after timeout seconds, for
     the caller's check to pass or fail on. A window is mapped before it is
     drawn, and on a busy machine its first frames can be blank or half
     painted, so one look is not enough."""
     started = time.monotonic()
     while True:
-        box = area()
-        shot = app.session.look_until_steady(label, lambda look: look.crop(*box), timeout=5)
-        lines = [line for line in ocr.read_lines(shot.crop(*box)) if ocr.normalised(line.text)]
+        shot = app.session.look_until_steady(label, lambda look: look.crop(*area), timeout=5)
+        lines = [line for line in ocr.read_lines(shot.crop(*area)) if ocr.normalised(line.text)]
         if complete(lines) or time.monotonic() - started > timeout:
             break
         time.sleep(0.2)
@@ -246,7 +245,7 @@ def read_dialog(app, dialog, captions):
     """The top-left of the settings dialog on the screen, and the lines it reads
     once it shows a row for each of captions."""
     area = app.settled_geometry(dialog)
-    lines = read_when_whole(app, "settings-dialog", lambda: area,
+    lines = read_when_whole(app, "settings-dialog", area,
                             lambda lines: all(find_row(lines, caption) for caption in captions))
     return area[:2], lines
 
@@ -259,19 +258,12 @@ def open_combo_list(app, origin, line, word, complete):
         raise Failure("no \"%s\" on the dialog's line %r" % (word, line.text))
     before = app.x.top_levels()
     app.click(origin[0] + box[0] + box[2] // 2, origin[1] + box[1] + box[3] // 2)
-    app.x.wait_for_new_top_levels(before, "the list of \"%s\"" % word)
-
-    def list_area():
-        area = app.x.largest_new_top_level(before)
-        if area is None:
-            raise Failure("the list of \"%s\" closed again at once" % word)
-        return area
+    area, popups = app.x.wait_for_popup(before, "the list of \"%s\"" % word)
 
     def texts(lines):
         return [ocr.normalised(line.text) for line in lines]
 
-    lines = read_when_whole(app, "list", list_area, lambda lines: complete(texts(lines)))
-    popups = app.x.top_levels() - before
+    lines = read_when_whole(app, "list", area, lambda lines: complete(texts(lines)))
     app.x.key("Escape")
     wait_until("the list to close", lambda: not (app.x.top_levels() & popups), 10, 0.1)
     return texts(lines)
