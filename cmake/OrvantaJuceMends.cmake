@@ -73,6 +73,31 @@ function (orvanta_juce_module_path module out_var)
     set (${out_var} "${path}/${module}" PARENT_SCOPE)
 endfunction()
 
+# Mends files of the JUCE module MODULE that its unit UNIT (a path relative to
+# the module) compiles inside itself: MENDS holds pairs of a file's path
+# relative to the module and the patch in cmake/juce-<version>/ that mends
+# it. The mended copies, and a copy of the unit that includes them, lie in
+# the build folder as the originals lie in the module, and every target that
+# compiles the unit through LIBRARY compiles the copy. The mended files' own
+# relative includes (the VST3 wrapper has them) are made absolute.
+function (orvanta_mend_juce_unit library module unit)
+    cmake_parse_arguments (PARSE_ARGV 3 arg "" "" "MENDS")
+
+    orvanta_juce_module_path (${module} module_path)
+    set (mended_dir "${orvanta_juce_mended_dir}/${module}")
+    set (mended_files "")
+
+    while (arg_MENDS)
+        list (POP_FRONT arg_MENDS file patch)
+        orvanta_copy_juce_file ("${module_path}/${file}" "${mended_dir}/${file}"
+            PATCH "${orvanta_juce_mends_dir}/${patch}" ABSOLUTE_INCLUDES)
+        list (APPEND mended_files "${file}")
+    endwhile()
+
+    orvanta_compile_juce_unit_beside_mends (${library} "${module_path}/${unit}" "${mended_dir}"
+        MENDED ${mended_files})
+endfunction()
+
 if (NOT IS_DIRECTORY "${orvanta_juce_mends_dir}")
     message (STATUS "JUCE ${JUCE_VERSION}: used without mends")
     return()
@@ -97,18 +122,8 @@ endif()
 # itself, so the unit is copied beside the mended wrapper; only the VST3
 # plugin compiles that unit.
 if (TARGET Orvanta_VST3)
-    orvanta_juce_module_path (juce_audio_plugin_client client_path)
-    set (mended_client "${orvanta_juce_mended_dir}/juce_audio_plugin_client")
-    set (wrapper_file "VST3/juce_VST3_Wrapper.cpp")
-
-    orvanta_copy_juce_file (
-        "${client_path}/${wrapper_file}"
-        "${mended_client}/${wrapper_file}"
-        PATCH "${orvanta_juce_mends_dir}/vst3-single-program-no-program-list.patch"
-        ABSOLUTE_INCLUDES)
-    orvanta_compile_juce_unit_beside_mends (juce_audio_plugin_client_VST3
-        "${client_path}/juce_audio_plugin_client_VST3.cpp" "${mended_client}"
-        MENDED "${wrapper_file}")
+    orvanta_mend_juce_unit (juce_audio_plugin_client_VST3 juce_audio_plugin_client juce_audio_plugin_client_VST3.cpp
+        MENDS VST3/juce_VST3_Wrapper.cpp vst3-single-program-no-program-list.patch)
 endif()
 
 #==============================================================================
@@ -117,17 +132,8 @@ endif()
 # relative to itself, so the unit is copied beside the mended peer; every
 # target that compiles the module compiles the copy.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    orvanta_juce_module_path (juce_gui_basics gui_basics_path)
-    set (mended_gui_basics "${orvanta_juce_mended_dir}/juce_gui_basics")
-    set (peer_file "native/juce_linux_Windowing.cpp")
-
-    orvanta_copy_juce_file (
-        "${gui_basics_path}/${peer_file}"
-        "${mended_gui_basics}/${peer_file}"
-        PATCH "${orvanta_juce_mends_dir}/linux-vblank-timer-when-painting.patch")
-    orvanta_compile_juce_unit_beside_mends (juce_gui_basics
-        "${gui_basics_path}/juce_gui_basics.cpp" "${mended_gui_basics}"
-        MENDED "${peer_file}")
+    orvanta_mend_juce_unit (juce_gui_basics juce_gui_basics juce_gui_basics.cpp
+        MENDS native/juce_linux_Windowing.cpp linux-vblank-timer-when-painting.patch)
 endif()
 
 #==============================================================================
@@ -135,17 +141,8 @@ endif()
 # cannot be waited for (Wine). The peer is compiled inside the module's single
 # unit, as on Linux above.
 if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
-    orvanta_juce_module_path (juce_gui_basics gui_basics_path)
-    set (mended_gui_basics "${orvanta_juce_mended_dir}/juce_gui_basics")
-    set (peer_file "native/juce_win32_Windowing.cpp")
-
-    orvanta_copy_juce_file (
-        "${gui_basics_path}/${peer_file}"
-        "${mended_gui_basics}/${peer_file}"
-        PATCH "${orvanta_juce_mends_dir}/windows-vblank-tick-without-wait.patch")
-    orvanta_compile_juce_unit_beside_mends (juce_gui_basics
-        "${gui_basics_path}/juce_gui_basics.cpp" "${mended_gui_basics}"
-        MENDED "${peer_file}")
+    orvanta_mend_juce_unit (juce_gui_basics juce_gui_basics juce_gui_basics.cpp
+        MENDS native/juce_win32_Windowing.cpp windows-vblank-tick-without-wait.patch)
 endif()
 
 #==============================================================================
@@ -155,17 +152,8 @@ endif()
 # to itself, so the unit is copied beside the mended device, as the window
 # peer's is.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    orvanta_juce_module_path (juce_audio_devices audio_devices_path)
-    set (mended_audio_devices "${orvanta_juce_mended_dir}/juce_audio_devices")
-    set (alsa_file "native/juce_linux_ALSA.cpp")
-
-    orvanta_copy_juce_file (
-        "${audio_devices_path}/${alsa_file}"
-        "${mended_audio_devices}/${alsa_file}"
-        PATCH "${orvanta_juce_mends_dir}/alsa-device-that-stops-moving.patch")
-    orvanta_compile_juce_unit_beside_mends (juce_audio_devices
-        "${audio_devices_path}/juce_audio_devices.cpp" "${mended_audio_devices}"
-        MENDED "${alsa_file}")
+    orvanta_mend_juce_unit (juce_audio_devices juce_audio_devices juce_audio_devices.cpp
+        MENDS native/juce_linux_ALSA.cpp alsa-device-that-stops-moving.patch)
 endif()
 
 #==============================================================================
@@ -174,19 +162,6 @@ endif()
 # module's single unit, juce_core.cpp, which includes them by paths relative
 # to itself, so the unit is copied beside the mended files; every target that
 # compiles the module compiles the copy.
-orvanta_juce_module_path (juce_core core_path)
-set (mended_core "${orvanta_juce_mended_dir}/juce_core")
-set (xml_parser_file "xml/juce_XmlDocument.cpp")
-set (xml_writer_file "xml/juce_XmlElement.cpp")
-
-orvanta_copy_juce_file (
-    "${core_path}/${xml_parser_file}"
-    "${mended_core}/${xml_parser_file}"
-    PATCH "${orvanta_juce_mends_dir}/xml-processing-instruction-in-text.patch")
-orvanta_copy_juce_file (
-    "${core_path}/${xml_writer_file}"
-    "${mended_core}/${xml_writer_file}"
-    PATCH "${orvanta_juce_mends_dir}/xml-single-line-after-text.patch")
-orvanta_compile_juce_unit_beside_mends (juce_core
-    "${core_path}/juce_core.cpp" "${mended_core}"
-    MENDED "${xml_parser_file}" "${xml_writer_file}")
+orvanta_mend_juce_unit (juce_core juce_core juce_core.cpp
+    MENDS xml/juce_XmlDocument.cpp xml-processing-instruction-in-text.patch
+          xml/juce_XmlElement.cpp xml-single-line-after-text.patch)
