@@ -70,13 +70,13 @@ pipewire_packages=(
 # The libFuzzer targets (tools/fuzz.sh): clang 14 and its runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
-while [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--package" ] || [ "${1:-}" = "--pipewire" ] \
-      || [ "${1:-}" = "--fuzz" ]; do
+while [ $# -gt 0 ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
         --pipewire) packages+=("${pipewire_packages[@]}") ;;
         --fuzz) packages+=("${fuzz_packages[@]}") ;;
+        *) break ;;
     esac
     shift
 done

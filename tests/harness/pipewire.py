@@ -96,10 +96,8 @@ class PipeWire:
         for process in self.processes:
             if process.poll() is not None:
                 raise Failure("%s exited with status %d" % (process.what, process.returncode))
-        env = self.session.env()
-        env.update(self._server_env())
-        return subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+        return subprocess.run(argv, env=self.session.env(self._server_env()), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10).returncode == 0
 
     def run(self, *argv, timeout=30):
         return self.session.run(*argv, timeout=timeout, env_update=self._server_env())

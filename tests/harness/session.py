@@ -53,12 +53,13 @@ class Session:
         self.close()
         return False
 
-    def env(self):
+    def env(self, update=None):
         """The environment for every program the case starts: the private HOME
         with its XDG folders, the case's display (or one that cannot exist,
         so that JUCE does not try ":0", which may be another test's Xvfb about
         to go away), its JACK server or its PipeWire, its own ALSA
-        configuration, and no plugin search path from outside."""
+        configuration, and no plugin search path from outside; with update
+        on top."""
         env = dict(os.environ)
         env.update({"HOME": self.home,
                     "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -81,6 +82,7 @@ class Session:
                                                                    if env.get("LD_LIBRARY_PATH") else "")
             env["PIPEWIRE_QUANTUM"] = "%d/%d" % (pipewire.CLOCK[1], pipewire.CLOCK[0])
         env.update(self.extra_env)
+        env.update(update or {})
         return env
 
     def path(self, *parts):
@@ -115,10 +117,8 @@ class Session:
             log_file = self.log_file(what)
             stdout = log_file if stdout is None else stdout
             stderr = (subprocess.STDOUT if stdout is log_file else log_file) if stderr is None else stderr
-        env = self.env()
-        env.update(env_update or {})
-        process = processes.start(argv, env=env, stdin=stdin, stdout=stdout, stderr=stderr, own_group=True,
-                                  **options)
+        process = processes.start(argv, env=self.env(env_update), stdin=stdin, stdout=stdout, stderr=stderr,
+                                  own_group=True, **options)
         process.what = what
         self.processes.append((process, stop_timeout))
         return process
@@ -134,9 +134,8 @@ class Session:
     def run(self, *argv, timeout=30, check=True, env_update=None):
         """Runs a command to its end in a group of its own and returns what it
         printed, its standard error included."""
-        env = self.env()
-        env.update(env_update or {})
-        return processes.run(argv, env=env, timeout=timeout, check=check, merge_output=True, own_group=True)
+        return processes.run(argv, env=self.env(env_update), timeout=timeout, check=check, merge_output=True,
+                             own_group=True)
 
     def dump_stacks(self, process):
         """Logs where every thread of a program that stopped answering waits."""
