@@ -14,14 +14,29 @@ public:
 
     uint8_t byte() noexcept { return at < size ? data[at++] : 0; }
 
-    uint16_t u16() noexcept { return (uint16_t) (byte() | (byte() << 8)); }
+    // Little-endian. Each part is taken in its own statement: the order in
+    // which the operands of one expression are evaluated is unspecified, and
+    // a kept input must decode alike in every compiler's build.
+    uint16_t u16() noexcept
+    {
+        const uint16_t low = byte();
+        const uint16_t high = byte();
+        return (uint16_t) (low | (high << 8));
+    }
 
-    uint32_t u32() noexcept { return (uint32_t) u16() | ((uint32_t) u16() << 16); }
+    uint32_t u32() noexcept
+    {
+        const uint32_t low = u16();
+        const uint32_t high = u16();
+        return low | (high << 16);
+    }
 
     /** Any bit pattern: NaN, infinities and denormals included. */
     double anyDouble() noexcept
     {
-        const uint64_t bits = (uint64_t) u32() | ((uint64_t) u32() << 32);
+        const uint64_t low = u32();
+        const uint64_t high = u32();
+        const uint64_t bits = low | (high << 32);
         double d;
         std::memcpy (&d, &bits, sizeof (d));
         return d;

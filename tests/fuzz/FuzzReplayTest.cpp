@@ -36,6 +36,9 @@ TEST_P (FuzzReplay, KeptInputsHoldEveryCheck)
     const auto kept = regressions.getChildFile (GetParam().name)
                           .findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
 
+    if (kept.isEmpty())
+        GTEST_SKIP() << "no input of this target has been kept";
+
     for (const auto& file : kept)
     {
         juce::MemoryBlock bytes;

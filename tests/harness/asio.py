@@ -170,5 +170,5 @@ class TestDriver:
     def keep_recordings(self):
         """Copies the last take's recordings into the case's output folder."""
         for name in ("input.wav", "output.wav"):
-            shutil.copy(os.path.join(self.folder, name),
-                        self.session.log_path("asio-%s-%s" % (os.path.basename(self.folder), name))[:-len(".log")])
+            kept = "%s-asio-%s-%s" % (self.session.name, os.path.basename(self.folder), name)
+            shutil.copy(os.path.join(self.folder, name), os.path.join(self.session.output_dir, kept))

@@ -27,6 +27,7 @@ extern "C"
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 // A row of the field table: the header's offset, the test driver's, and the documented one.
@@ -77,6 +78,22 @@ namespace
         ORVANTA_FIELD (ASIOCallbacks, DriverHostCallbacks, bufferSwitchTimeInfo, 24),
     };
 
+    // The types of the test driver's method table: an error code is what
+    // its methods return, a sample rate what canSampleRate takes.
+    template <typename>
+    struct DriverMethod;
+
+    template <typename Result, typename... Arguments>
+    struct DriverMethod<Result (*) (Arguments...)>
+    {
+        using ReturnType = Result;
+        template <size_t index>
+        using ArgumentType = std::tuple_element_t<index, std::tuple<Arguments...>>;
+    };
+
+    using DriverError = DriverMethod<decltype (TestDriverFunctions::start)>::ReturnType;
+    using DriverSampleRate = DriverMethod<decltype (TestDriverFunctions::canSampleRate)>::ArgumentType<1>;
+
     struct SizeRow
     {
         const char* name;
@@ -90,9 +107,9 @@ namespace
         { "sizeof ASIOBufferInfo", sizeof (ASIOBufferInfo), sizeof (DriverBufferInfo), 24 },
         { "sizeof ASIOCallbacks", sizeof (ASIOCallbacks), sizeof (DriverHostCallbacks), 32 },
         { "sizeof ASIOBool", sizeof (ASIOBool), sizeof (DriverChannelInfo::isInput), 4 },
-        { "sizeof ASIOError", sizeof (ASIOError), sizeof (int32_t), 4 },
+        { "sizeof ASIOError", sizeof (ASIOError), sizeof (DriverError), 4 },
         { "sizeof ASIOSampleType", sizeof (ASIOSampleType), sizeof (DriverChannelInfo::type), 4 },
-        { "sizeof ASIOSampleRate", sizeof (ASIOSampleRate), sizeof (double), 8 },
+        { "sizeof ASIOSampleRate", sizeof (ASIOSampleRate), sizeof (DriverSampleRate), 8 },
     };
 
     struct ConstantRow

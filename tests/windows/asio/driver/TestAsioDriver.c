@@ -495,15 +495,22 @@ static DWORD WINAPI bufferThread (LPVOID parameter)
     return 0;
 }
 
-static void joinBufferThread (TestDriver* driver)
+// Ends the buffer thread; returns 0 when it is still running after 10 s
+// (stuck in the host's bufferSwitch), and then keeps its handle.
+static int joinBufferThread (TestDriver* driver)
 {
     if (driver->bufferThread != NULL)
     {
         InterlockedExchange (&driver->running, 0);
-        WaitForSingleObject (driver->bufferThread, 10000);
+        if (WaitForSingleObject (driver->bufferThread, 10000) != WAIT_OBJECT_0)
+        {
+            logLine (driver, "buffer thread did not end");
+            return 0;
+        }
         CloseHandle (driver->bufferThread);
         driver->bufferThread = NULL;
     }
+    return 1;
 }
 
 //==============================================================================
@@ -539,7 +546,9 @@ static uint32_t driverRelease (TestDriver* driver)
     LONG left = InterlockedDecrement (&driver->references);
     if (left == 0)
     {
-        joinBufferThread (driver);
+        // A thread that is still running uses the object: it is left alive.
+        if (! joinBufferThread (driver))
+            return 0;
         SetEvent (driver->controlStop);
         WaitForSingleObject (driver->controlThread, 10000);
         CloseHandle (driver->controlThread);
@@ -590,9 +599,8 @@ static void driverGetErrorMessage (TestDriver* driver, char* text)
 
 static int32_t driverStart (TestDriver* driver)
 {
-    if (! driver->buffersCreated)
+    if (! driver->buffersCreated || ! joinBufferThread (driver))
         return driverInvalidMode;
-    joinBufferThread (driver);
     InterlockedExchange64 (&driver->samplePosition, 0);
     InterlockedExchange (&driver->running, 1);
     driver->bufferThread = CreateThread (NULL, 0, bufferThread, driver, 0, NULL);
