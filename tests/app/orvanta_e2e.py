@@ -681,7 +681,6 @@ def use_pipewire(session, with_session_manager=True):
     pipewire-alsa does, and puts the case's JACK programs on it."""
     server = session.start_pipewire(with_session_manager)
     session.alsa.set_default("pipewire")
-    session.jack_on_pipewire = True
     return server
 
 

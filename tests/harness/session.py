@@ -182,13 +182,16 @@ class Session:
             self.jack = None
 
     def start_pipewire(self, with_session_manager=True):
-        """Starts the case's PipeWire (pipewire.py), which its programs then reach."""
+        """Starts the case's PipeWire (pipewire.py), which its programs then
+        reach, its JACK programs through PipeWire's libjack."""
         self.pipewire = pipewire.PipeWire(self, with_session_manager)
+        self.jack_on_pipewire = True
         return self.pipewire
 
     def stop_pipewire(self):
         if self.pipewire is not None:
             self.pipewire.stop()
+        self.jack_on_pipewire = False
 
     def jack_ports(self):
         return jack.ports(self.env())

@@ -215,7 +215,6 @@ def case_jalv(args, session):
 
 def case_jalv_pipewire(args, session):
     session.start_pipewire()
-    session.jack_on_pipewire = True
     jalv_through(args, session)
 
 
