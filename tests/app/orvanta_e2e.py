@@ -25,13 +25,12 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from harness import cases, cpu, geometry, identity, pipewire, processes  # noqa: E402
-from harness.app import (App, TITLE_BAR_HEIGHT, play_and_look, read_settings, settings_folder,  # noqa: E402
-                         write_settings, write_settings_text)
+from harness.app import (App, TITLE_BAR_HEIGHT, TONE_AMPLITUDE, play_and_look, read_settings,  # noqa: E402
+                         settings_folder, write_settings, write_settings_text)
 from harness.checks import (Failure, expect, expect_colour, expect_not_colour, log, wait_for_value,  # noqa: E402
                             wait_until)
 from harness.images import colour_distance, hex_colour, mix  # noqa: E402
 from harness.settings import jack_device_setup, reference_in_state, settings_text, state_for_reference  # noqa: E402
-from harness.tone import ToneClient  # noqa: E402
 from harness.wav import strongest_tone  # noqa: E402
 
 
@@ -670,8 +669,6 @@ def case_empty_setup(args, session):
 # The audio servers of a Linux desktop: the app on PipeWire, through ALSA's
 # default device and as a JACK client, and devices that fail.
 
-# The tone client's level, at which the output must carry the tone.
-TONE_AMPLITUDE = 0.5
 # How long the app may take to end after a quit request, whatever its device does.
 QUIT_SECONDS = 5
 
@@ -698,9 +695,9 @@ def wait_for_streams_linked(server, what):
 def expect_tuner_follows_pipewire(args, app, label):
     """A 440 Hz tone played into PipeWire's source shows "A" in green, and what reaches
     PipeWire's sink is that tone: the app's output carries its input."""
-    app.tone = ToneClient(app.session, args.tone_client, pipewire.SOURCE_INPUT)
     centre = ball_at(app, 0)
-    shot = play_and_look(app, args.tone_client, 440.0, label, centre, green(app), 24, timeout=15)
+    shot = play_and_look(app, args.tone_client, 440.0, label, centre, green(app), 24, timeout=15,
+                         port=pipewire.SOURCE_INPUT)
     expect_colour("the ball for 440 Hz played into PipeWire (%s)" % label, app.probe(shot, centre), green(app), 24)
     rate, samples = pipewire.record(app.session, pipewire.SINK_MONITOR, 2, label)
     frequency, rms = strongest_tone(samples[rate // 4:], rate)

@@ -13,6 +13,9 @@ from .tone import ToneClient
 # JUCE's DocumentWindow title bar, which the application keeps at its default height.
 TITLE_BAR_HEIGHT = 26
 WINDOW_TITLE = "^Orvanta$"
+# Where play() feeds the app, and how loud.
+INPUT_PORT = "Orvanta:in_1"
+TONE_AMPLITUDE = 0.5
 SETTINGS_DIALOG_TITLE = "^Audio/MIDI Settings$"
 
 
@@ -177,10 +180,11 @@ class App:
         return settings_path(self.session.home)
 
     # Tone ------------------------------------------------------------------
-    def play(self, tone_client, frequency, amplitude=0.5):
-        """Plays a tone into the app's input, starting the tone client the first time."""
+    def play(self, tone_client, frequency, amplitude=TONE_AMPLITUDE, port=INPUT_PORT):
+        """Plays a tone into the app's input, starting the tone client the first
+        time, on port: the app's JACK input, or what feeds the app's device."""
         if self.tone is None:
-            self.tone = ToneClient(self.session, tone_client, "Orvanta:in_1")
+            self.tone = ToneClient(self.session, tone_client, port)
         self.tone.set(frequency, amplitude)
 
     def stop_tone(self):
@@ -201,7 +205,8 @@ def write_settings_text(session, text, encoding="utf-8"):
     settings.write_settings_text(settings_path(session.home), text, encoding)
 
 
-def play_and_look(app, tone_client, frequency, label, point=None, colour=None, tolerance=0, timeout=10.0):
+def play_and_look(app, tone_client, frequency, label, point=None, colour=None, tolerance=0, timeout=10.0,
+                  port=INPUT_PORT):
     """Plays a tone (starting the tone client if needed) and takes a screenshot.
 
     Given an editor point and a colour, it keeps looking until the editor has
@@ -210,8 +215,9 @@ def play_and_look(app, tone_client, frequency, label, point=None, colour=None, t
     follow; the caller's check then passes or fails on the last look. How fast
     the display follows is measured here, not asserted: a loaded machine must not
     turn a slow frame into a failure. Without a colour to wait for, it looks
-    once, a second later, to see that nothing follows."""
-    app.play(tone_client, frequency)
+    once, a second later, to see that nothing follows. port is where the tone
+    plays, as App.play takes it."""
+    app.play(tone_client, frequency, port=port)
 
     if colour is None:
         # Nothing is expected to change, so there is no condition to wait
