@@ -31,13 +31,15 @@ def settings_path(home):
 class App:
     """One run of the application on a session; a `with` block ends it."""
 
-    def __init__(self, session, binary, display_geometry, arguments=(), window_timeout=30):
+    def __init__(self, session, binary, display_geometry, arguments=(), window_timeout=30, pointer_settle=0.0):
         self.session = session
         self.binary = binary
         self.arguments = list(arguments)
         self.display = display_geometry
-        # A program under Wine can take longer to show its window.
+        # A program under Wine can take longer to show its window, and needs
+        # a moment between a pointer move and a click (wine.POINTER_SETTLE).
         self.window_timeout = window_timeout
+        self.pointer_settle = pointer_settle
         self.process = None
         self.window = None
         self.tone = None
@@ -126,6 +128,9 @@ class App:
 
     # What a person does ----------------------------------------------------
     def click(self, x, y, button=1):
+        if self.pointer_settle:
+            self.x.move_pointer(x, y)
+            time.sleep(self.pointer_settle)
         self.x.click(x, y, button)
 
     def click_editor(self, x, y):

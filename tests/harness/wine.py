@@ -8,6 +8,7 @@ import sys
 import time
 
 from . import cases, processes
+from .app import App
 from .checks import Failure, log
 
 # Wine's X11 driver with unmanaged windows: without a window manager, Wine
@@ -20,6 +21,17 @@ REGISTRY = ("REGEDIT4\n\n"
             "[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]\n\"renderer\"=\"gdi\"\n\n")
 
 TOOLS = ("wine", "wineboot", "wineserver")
+
+# Under Wine a pointer move reaches the program through Wine's own event
+# queue; a click sent at once can land where the pointer was before.
+POINTER_SETTLE = 0.3
+
+
+def app(session, exe, display_geometry, window_timeout):
+    """The Windows build's Orvanta.exe as an App under Wine, with the pointer
+    given time to settle before each click."""
+    return App(session, "wine", display_geometry, arguments=[os.path.abspath(exe)], window_timeout=window_timeout,
+               pointer_settle=POINTER_SETTLE)
 
 
 class WinePrefix:

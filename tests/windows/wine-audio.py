@@ -43,9 +43,9 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import geometry, processes, wine, wine_audio  # noqa: E402
-from harness.app import TITLE_BAR_HEIGHT, WINDOW_TITLE  # noqa: E402
-from harness.checks import Failure, expect, expect_colour, log, wait_settled, wait_until  # noqa: E402
+from harness import geometry, wine, wine_audio  # noqa: E402
+from harness.app import TITLE_BAR_HEIGHT  # noqa: E402
+from harness.checks import Failure, expect, expect_colour, log, wait_until  # noqa: E402
 from harness.images import colour_distance  # noqa: E402
 from harness.recorder import Recorder  # noqa: E402
 from harness.settings import read_settings, write_settings  # noqa: E402
@@ -88,7 +88,6 @@ DEVICE_NAMES = {
 }
 # JUCE's device scan opens the JACK PCM once for every format it asks about.
 WINDOW_TIMEOUT = 240
-POINTER_SETTLE = 0.3
 
 
 # =============================================================================
@@ -145,22 +144,16 @@ class AudioRun:
                                     audioInputDeviceName=input_name)
         write_settings(self.settings_file, {"audioSetup": setup, "shouldMuteInput": "0"})
 
-        exe = os.path.abspath(self.args.exe)
         started = time.monotonic()
-        self.app = self.prefix.start([exe], log_what="app", cwd=os.path.dirname(exe))
-        self.window = session.display.wait_for_window(WINDOW_TITLE, WINDOW_TIMEOUT, self.app)
+        self.app = wine.app(session, self.args.exe, self.display, WINDOW_TIMEOUT)
+        self.app.start()
         log("measured: the window after %.0f s" % (time.monotonic() - started))
-        self.geometry = wait_settled("the window's size", lambda: session.display.geometry(self.window), 20)
-        x, y, width, height = self.geometry
-        self.border = (width - self.display.editor_width) // 2
-        if self.border < 0 or self.border > 8:
+        _, _, width, height = self.app.geometry()
+        border = self.app.border()
+        if border < 0 or border > 8:
             raise Failure("window width %d does not fit a %d pixel editor" % (width, self.display.editor_width))
-        self.editor = (x + self.border, y + height - self.border - self.display.editor_height)
-        expect(height - 2 * self.border - TITLE_BAR_HEIGHT == self.display.editor_height,
+        expect(height - 2 * border - TITLE_BAR_HEIGHT == self.display.editor_height,
                "the window shows no mute notice: the input is live")
-
-    def probe(self, shot, point):
-        return shot.pixel(self.editor[0] + point[0], self.editor[1] + point[1])
 
     def expect_green_a(self):
         green = self.display["tuneGreen"]
@@ -168,13 +161,13 @@ class AudioRun:
 
         def in_tune(shot):
             # OCR only once the ball shows the tone in tune.
-            return (colour_distance(self.probe(shot, centre), green) <= 24
-                    and read_note(self.display, shot, self.editor)[0] == "A")
+            return (colour_distance(self.app.probe(shot, centre), green) <= 24
+                    and read_note(self.display, shot, self.app.editor_origin())[0] == "A")
 
         self.tone.set(TONE_HZ, TONE_AMPLITUDE)
         shot = self.session.look_until("440Hz", in_tune, 30)
-        expect_colour("the ball at the top of the gauge for 440 Hz", self.probe(shot, centre), green, 24)
-        expect_note(self.display, shot, self.editor, "A", self.probe(shot, centre))
+        expect_colour("the ball at the top of the gauge for 440 Hz", self.app.probe(shot, centre), green, 24)
+        expect_note(self.display, shot, self.app.editor_origin(), "A", self.app.probe(shot, centre))
 
     def record_output(self):
         """Records the tone and Wine's output from the tone's onset on; returns both, and the rate."""
@@ -227,13 +220,8 @@ class AudioRun:
                % (out_level, tone_level, LEVEL_TOLERANCE_DB))
 
     def close(self):
-        x, y, width, _ = self.geometry
-        # Under Wine a click sent at once after the pointer moved can land
-        # where the pointer was before.
-        self.session.display.move_pointer(x + width - self.border - 15, y + self.border + TITLE_BAR_HEIGHT // 2)
-        time.sleep(POINTER_SETTLE)
-        self.session.display.xdotool("click", 1)
-        status = processes.wait_for_exit(self.app, "the app after its close button", 60)
+        self.app.click_close_button()
+        status = self.app.wait_for_exit(60)
         expect(status == 0, "the app exits with status 0 after its close button (%d)" % status)
         setup = read_settings(self.settings_file).get("audioSetup")
         saved = setup.attrib if isinstance(setup, ElementTree.Element) else setup

@@ -44,9 +44,6 @@ from harness.images import colour_distance  # noqa: E402
 from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings  # noqa: E402
 from harness.wine_drawing import drawing_failures  # noqa: E402
 
-# Under Wine a pointer move reaches the program through Wine's own event
-# queue; a click sent at once can land where the pointer was before.
-POINTER_SETTLE = 0.3
 # Wine takes each key through the same queue; keys sent back to back can be
 # handled in the wrong window while focus is still moving.
 KEY_SETTLE = 0.25
@@ -76,7 +73,7 @@ class SmokeRun:
 
     def click(self, x, y):
         self.x.move_pointer(x, y)
-        time.sleep(POINTER_SETTLE)
+        time.sleep(wine.POINTER_SETTLE)
         self.x.xdotool("click", 1)
 
     def key(self, name, window=None):

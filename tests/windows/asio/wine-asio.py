@@ -29,7 +29,6 @@ import numpy
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 from harness import asio, geometry, ocr, processes, wine  # noqa: E402
-from harness.app import App  # noqa: E402
 from harness.checks import Failure, expect, expect_colour, expect_not_colour, log, wait_until  # noqa: E402
 from harness.images import colour_distance  # noqa: E402
 from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings  # noqa: E402
@@ -61,8 +60,7 @@ def make_prefix_with_driver(args, session):
 
 
 def start_app(args, session):
-    exe = os.path.abspath(args.exe)
-    return App(session, "wine", args.geometry, arguments=[exe], window_timeout=WINDOW_TIMEOUT)
+    return wine.app(session, args.exe, args.geometry, WINDOW_TIMEOUT)
 
 
 def close_app(app):
