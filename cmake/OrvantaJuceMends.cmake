@@ -3,12 +3,18 @@
 # mends and why), applied at configure time to a copy of one JUCE file in the
 # build folder;
 # JUCE itself is never changed. Any other JUCE release, which may not have
-# the faults, is used as it is.
+# the faults, is used as it is, and the configure says so (or, when strict,
+# stops: cmake/OrvantaStrict.cmake).
 #
 # include (OrvantaJuceMends) after the plugin's formats are added; it uses
 # JUCE_VERSION from JUCE's package config.
 
-set (orvanta_juce_mends_dir "${CMAKE_CURRENT_LIST_DIR}/juce-${JUCE_VERSION}")
+# ORVANTA_JUCE_MENDS_DIR names another folder of mends for a trial.
+if (DEFINED ORVANTA_JUCE_MENDS_DIR)
+    set (orvanta_juce_mends_dir "${ORVANTA_JUCE_MENDS_DIR}")
+else()
+    set (orvanta_juce_mends_dir "${CMAKE_CURRENT_LIST_DIR}/juce-${JUCE_VERSION}")
+endif()
 set (orvanta_juce_mended_dir "${CMAKE_BINARY_DIR}/juce-mended")
 
 include (OrvantaPatches)
@@ -99,7 +105,7 @@ function (orvanta_mend_juce_unit library module unit)
 endfunction()
 
 if (NOT IS_DIRECTORY "${orvanta_juce_mends_dir}")
-    message (STATUS "JUCE ${JUCE_VERSION}: used without mends")
+    orvanta_check_left_out ("the tests of JUCE's mends" "JUCE ${JUCE_VERSION} has no mends in ${orvanta_juce_mends_dir}")
     return()
 endif()
 

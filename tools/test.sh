@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Orvanta and runs every test.
+#   tools/test.sh [--strict]
+# --strict (implied when CI is set, as .ci/run has it) stops every configure
+# where a check would be left out, instead of naming it and going on.
 set -euo pipefail
+
+for argument in "$@"; do
+    case "$argument" in
+        --strict) export ORVANTA_STRICT=1 ;;
+        *) echo "usage: tools/test.sh [--strict]" >&2; exit 2 ;;
+    esac
+done
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
