@@ -32,6 +32,8 @@
 #
 # makes the tests area.<case>, each run as
 #   script.py --output <build>/test-output/area ARGS... <case>
+# which CTest shows skipped when it exits with status 77 (a case that cannot
+# do its job on this machine, tests/harness/cases.py)
 # for every case that `script.py --list LIST_ARGS...` prints: LIST_ARGS tell a
 # script what this build has (the plugin formats, say), when some of its cases
 # need more than every build makes.
@@ -129,5 +131,8 @@ function (orvanta_add_case_tests)
                           SERVERS ${arg_SERVERS}
                           LABELS ${arg_LABELS}
                           TIMEOUT "${arg_TIMEOUT}")
+        # A case that cannot do its job on this machine exits with this
+        # status (harness.checks.SKIPPED_STATUS), and CTest shows it skipped.
+        set_tests_properties ("${arg_AREA}.${case}" PROPERTIES SKIP_RETURN_CODE 77)
     endforeach()
 endfunction()

@@ -2,7 +2,8 @@
 # Builds Orvanta and runs its benchmarks: every measurement five times, the
 # repetitions interleaved in random order so that both forms of the
 # estimator meet the same load, and the medians summed up at the end in the
-# tables of docs/performance.md. Not part of tools/test.sh.
+# tables of docs/performance.md; then the application's CPU share. Not part of
+# tools/test.sh.
 #   tools/bench.sh [BUILD_DIR] [more Google Benchmark options...]
 set -euo pipefail
 
@@ -26,3 +27,16 @@ options=(--benchmark_repetitions=5
 # JUCE would try display :0 anyway and die with it if that server (another
 # program's) goes away during the run, so it is pointed at none.
 DISPLAY=:none "$build_dir/bench/OrvantaBenchmarks" "${options[@]}"
+
+# The application's CPU share, idle and with a steady tone, under Xvfb on a
+# JACK dummy server: a measurement case of the end-to-end script, which logs
+# its figures ("measured: cpu ...") into build/test-output/measurements.
+mkdir -p "$build_dir/test-output/measurements"
+python="$(sed -n 's/^ORVANTA_HARNESS_PYTHON:FILEPATH=//p' "$build_dir/CMakeCache.txt")"
+"${python:-/usr/bin/python3}" "$root/tests/app/orvanta_e2e.py" \
+    --app "$build_dir/Orvanta_artefacts/Release/Standalone/Orvanta" \
+    --tone-client "$build_dir/tests/app/orvanta-tone-client" \
+    --geometry "$build_dir/display-geometry.json" \
+    --identity "$build_dir/identity.json" \
+    --output "$build_dir/test-output/measurements" \
+    cpu-idle-live | tee "$build_dir/test-output/measurements/cpu-idle-live.log" | grep "measured: cpu"

@@ -95,8 +95,7 @@ def case_first_start(args, session):
             expect_not_colour("the gauge centre while muted", app.probe(shot, ball_at(app, 0)), green(app), 40)
             app.stop_tone()
 
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+        app.quit()
 
     settings = read_settings(session)
     for key in ("audioSetup", "shouldMuteInput", "filterState", "windowX", "windowY"):
@@ -118,8 +117,7 @@ def case_no_device(args, session):
         session.screenshot("no-device-dialog")
         app.close_dialog(dialog)
         expect(app.is_running(), "the app keeps running without a device")
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly")
+        app.quit()
     expect("audioSetup" in read_settings(session), "the settings are written without a device too")
 
 
@@ -145,8 +143,7 @@ def case_live_tone(args, session):
         shot = look_until(app, "silence", lambda look: colour_distance(app.probe(look, plus_25), amber) > 60)
         expect_not_colour("the ball's place after the tone stops", app.probe(shot, plus_25), amber, 60)
 
-        app.click_close_button()
-        app.wait_for_exit()
+        app.quit()
 
     expect(read_settings(session)["shouldMuteInput"] == "0", "the live input is remembered")
 
@@ -163,8 +160,7 @@ def case_reference_drag(args, session):
         after = session.look_until_steady("after-drag", app.reference_control, before, 5)
         box_after = app.reference_control(after)
         expect(not box_after.same_as(before), "the reference control shows a new value after the drag")
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+        app.quit()
 
     expect(reference_in_state(read_settings(session)["filterState"]) == 450.0, "the close button saved 450")
 
@@ -177,8 +173,7 @@ def case_reference_drag(args, session):
         centre = ball_at(app, 0)
         shot = play_and_look(app, args.tone_client, 450.0, "450Hz", centre, green(app), 24)
         expect_colour("the ball at the top of the gauge for 450 Hz", app.probe(shot, centre), green(app), 24)
-        app.click_close_button()
-        app.wait_for_exit()
+        app.quit()
 
 
 def case_reset(args, session):
@@ -207,8 +202,7 @@ def case_reset(args, session):
         # The device stayed open through the reset, so the tone still reaches the new processor.
         shot = play_and_look(app, args.tone_client, 440.0, "440Hz-after-reset", centre, green(app), 24)
         expect_colour("440 Hz after the reset", app.probe(shot, centre), green(app), 24)
-        app.click_close_button()
-        app.wait_for_exit()
+        app.quit()
 
     expect(reference_in_state(read_settings(session)["filterState"]) == 440.0,
            "the reference saved after the reset is 440")
@@ -234,8 +228,7 @@ def start_and_close_on_damaged_file(args, session, label, reference=440.0):
     with start_app(args, session) as app:
         expect(app.notice_shown(), "%s: the app starts, with the input muted" % label)
         expect(app.on_screen(), "%s: the window lies on the screen at %s" % (label, app.geometry()))
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "%s: the app exits cleanly" % label)
+        app.quit(what=label)
     settings = read_settings(session)
     saved = reference_in_state(settings["filterState"])
     if reference is None:
@@ -366,13 +359,14 @@ def case_jack_gone(args, session):
         expect_colour("the ball for 440 Hz on the new server", app.probe(shot, centre), green(app), 24)
 
         app.stop_tone()
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+        app.quit()
 
 
+@cases.mounting
 def case_settings_readonly(args, session):
     """A settings folder that cannot be written, a ~/.config in which it cannot be made, and a full
-    folder: the app still starts and runs, and its close button quits it cleanly."""
+    folder, each a tmpfs of its own: the app still starts and runs, its close button quits it cleanly,
+    and a stored file is kept whole."""
     settings_folder = os.path.join(session.home, ".config", "Orvanta")
     config = os.path.dirname(settings_folder)
     stored = {"windowX": 200, "windowY": 150, "shouldMuteInput": "1"}
@@ -383,15 +377,7 @@ def case_settings_readonly(args, session):
     ]
     for label, mount_point, options, with_file, kind in places:
         log("-- %s" % label)
-        mounted = session.mount_tmpfs(mount_point, options)
-        if not mounted:
-            if kind == "full":
-                log("note: %s is left out: only a small tmpfs can be filled safely" % label)
-                continue
-            # Without a mount the place is only taken away by permission bits, which root writes
-            # through: then this run still checks that the app starts and quits cleanly.
-            log("note: %s falls back to permission bits%s" % (label, " (ignored by root)" if os.geteuid() == 0 else ""))
-            os.makedirs(mount_point, exist_ok=True)
+        session.mount_tmpfs(mount_point, options)
         if with_file:
             write_settings(session, stored)
         settings_file = os.path.join(settings_folder, "Orvanta.settings")
@@ -405,10 +391,8 @@ def case_settings_readonly(args, session):
                 pass
             finally:
                 os.close(filler)
-        elif mounted:
-            session.remount_read_only(mount_point)
         else:
-            os.chmod(mount_point, 0o555)
+            session.remount_read_only(mount_point)
 
         with start_app(args, session) as app:
             if with_file:
@@ -418,13 +402,12 @@ def case_settings_readonly(args, session):
             time.sleep(1.0)
             session.screenshot(kind)
             expect_alive(app, "(%s)" % label)
-            app.click_close_button()
-            expect(app.wait_for_exit() == 0, "%s: the close button quits cleanly" % label)
-        if with_file and (mounted or os.geteuid() != 0):
+            app.quit(what=label)
+        if with_file:
             expect(open(settings_file, "rb").read() == before, "%s: the stored file is kept whole" % label)
+        else:
+            expect(not os.path.exists(settings_folder), "%s: no settings folder was made in it" % label)
         session.unmount_all()
-        if os.path.isdir(mount_point):
-            os.chmod(mount_point, 0o755)
         shutil.rmtree(config, ignore_errors=True)
 
 
@@ -453,15 +436,13 @@ def case_window(args, session):
         expect(app.geometry()[2:] == (w, h), "the window keeps its size %dx%d" % (w, h))
 
         session.screenshot("moved")
-        app.click_close_button()
-        app.wait_for_exit()
+        app.quit()
 
     settings = read_settings(session)
     expect((settings["windowX"], settings["windowY"]) == ("320", "210"), "the new position is saved")
     with start_app(args, session) as app:
         expect(app.geometry()[:2] == (320, 210), "the window reopens where it was left")
-        app.click_close_button()
-        app.wait_for_exit()
+        app.quit()
 
 
 def case_two_instances(args, session):
@@ -472,11 +453,9 @@ def case_two_instances(args, session):
             expect(len(windows) == 2, "two Orvanta windows are open (%d)" % len(windows))
             expect(first.is_running(), "the first instance is still running")
             expect(second.window != first.window, "the second instance has a window of its own")
-            second.click_close_button()
-            expect(second.wait_for_exit() == 0, "the second instance quits by its close button")
+            second.quit()
         expect(first.is_running(), "the first instance outlives the second")
-        first.click_close_button()
-        expect(first.wait_for_exit() == 0, "the first instance quits by its own close button")
+        first.quit()
 
 
 def case_quit_signal(args, session, signal_number):
@@ -487,10 +466,7 @@ def case_quit_signal(args, session, signal_number):
         app.choose_option(1)
         wait_until("filterState to leave the settings file",
                    lambda: "filterState" not in read_settings(session), 8, 0.1)
-        app.process.send_signal(signal_number)
-        status = app.wait_for_exit()
-        expect(status == 0,
-               "the app shuts down cleanly on %s (status %d)" % (signal.Signals(signal_number).name, status))
+        app.quit(by_signal=signal_number)
 
     settings = read_settings(session)
     expect("filterState" in settings and reference_in_state(settings["filterState"]) == 440.0,
@@ -620,8 +596,7 @@ def case_quiet_without_jack(args, session):
     """No JACK server: nothing from libjack reaches the terminal, and the app goes on with ALSA."""
     with start_app(args, session) as app:
         look_at_audio_settings(app, "settings-without-jack")
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+        app.quit()
     expect_quiet(session, "a start without a JACK server")
     setup, shown = saved_setup(session)
     expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "ALSA",
@@ -639,8 +614,7 @@ def case_empty_setup(args, session):
     with a JACK server running, the next start still opens JACK."""
     with start_app(args, session) as app:
         look_at_audio_settings(app, "settings-without-device")
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+        app.quit()
     setup, shown = saved_setup(session)
     expect(isinstance(setup, ElementTree.Element) and not setup.get("audioInputDeviceName")
            and not setup.get("audioOutputDeviceName"), "the saved set-up names no device (%s)" % shown)
@@ -648,8 +622,7 @@ def case_empty_setup(args, session):
     session.start_jack()
     with start_app(args, session) as app:
         wait_for_jack_ports(session, "after a start that saved no device")
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+        app.quit()
     # The wrapper saves an empty value for a default device it was not told to keep.
     setup, shown = saved_setup(session)
     expect(not isinstance(setup, ElementTree.Element) or setup.get("deviceType") == "JACK",
@@ -660,8 +633,7 @@ def case_empty_setup(args, session):
         "DEVICESETUP", deviceType="ALSA", audioOutputDeviceName="", audioInputDeviceName="")})
     with start_app(args, session) as app:
         wait_for_jack_ports(session, "with a written set-up that names no device")
-        app.click_close_button()
-        app.wait_for_exit()
+        app.quit()
     expect_quiet(session, "a start with a JACK server")
 
 
@@ -718,8 +690,7 @@ def case_pipewire_alsa(args, session):
         # Against 432 the tone is far off; a reset brings the reference back to 440.
         app.choose_option(1)
         expect_tuner_follows_pipewire(args, app, "alsa-440Hz")
-        app.process.send_signal(signal.SIGTERM)
-        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "SIGTERM ends the app on PipeWire with status 0")
+        app.quit(QUIT_SECONDS, by_signal=signal.SIGTERM)
     settings = read_settings(session)
     expect(reference_in_state(settings["filterState"]) == 440.0, "the reference is saved")
     setup, shown = saved_setup(session)
@@ -737,8 +708,7 @@ def case_pipewire_jack(args, session):
     with start_app(args, session) as app:
         wait_for_jack_ports(session, "as a JACK client of PipeWire")
         expect_tuner_follows_pipewire(args, app, "jack-440Hz")
-        app.click_close_button()
-        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app on PipeWire with status 0")
+        app.quit(QUIT_SECONDS)
     setup, shown = saved_setup(session)
     expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == "JACK",
            "the JACK set-up is kept (%s)" % shown)
@@ -761,13 +731,8 @@ def quit_keeps_settings(args, session, how, stored=None, device_fails=None):
                    lambda: "filterState" not in read_settings(session), 8, 0.1)
         position = app.geometry()[:2]
         asked = time.monotonic()
-        if how == "SIGTERM":
-            app.process.send_signal(signal.SIGTERM)
-        else:
-            app.click_close_button()
-        status = app.wait_for_exit(QUIT_SECONDS)
+        app.quit(QUIT_SECONDS, by_signal=signal.SIGTERM if how == "SIGTERM" else None)
         log("measured: the app ended %.2f s after %s" % (time.monotonic() - asked, how))
-        expect(status == 0, "%s ends the app with status 0 (%d)" % (how, status))
     settings = read_settings(session)
     expect("filterState" in settings and reference_in_state(settings["filterState"]) == 440.0,
            "%s: the reference is saved" % how)
@@ -791,8 +756,7 @@ def case_device_never_runs(args, session):
     with start_app(args, session) as app:
         wait_for_streams_linked(server, "the next start, with WirePlumber")
         expect_tuner_follows_pipewire(args, app, "next-start-440Hz")
-        app.click_close_button()
-        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
+        app.quit(QUIT_SECONDS)
 
 
 def case_device_fails_to_open(args, session):
@@ -808,8 +772,7 @@ def case_device_fails_to_open(args, session):
     session.start_jack()
     with start_app(args, session) as app:
         wait_for_jack_ports(session, "the next start, with a JACK server")
-        app.click_close_button()
-        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
+        app.quit(QUIT_SECONDS)
 
 
 def case_jack_gone_quit(args, session):
@@ -833,8 +796,7 @@ def case_jack_gone_quit(args, session):
     session.start_jack()
     with start_app(args, session) as app:
         wait_for_jack_ports(session, "the next start, with a new server")
-        app.click_close_button()
-        expect(app.wait_for_exit(QUIT_SECONDS) == 0, "the close button ends the app with status 0")
+        app.quit(QUIT_SECONDS)
 
 
 # "audioSetup" values that name nothing usable, as a settings file may hold them.
@@ -862,8 +824,7 @@ def case_unusable_setup(args, session):
         write_settings(session, {"audioSetup": value, "shouldMuteInput": "1"})
         with start_app(args, session) as app:
             wait_for_jack_ports(session, "with %s" % label)
-            app.click_close_button()
-            expect(app.wait_for_exit(QUIT_SECONDS) == 0, "%s: the close button ends the app with status 0" % label)
+            app.quit(QUIT_SECONDS, what=label)
 
 
 def measure_cpu(app, seconds):
@@ -880,8 +841,8 @@ def measure_cpu(app, seconds):
 def case_cpu_idle_live(args, session):
     """Logs the app's CPU share with nothing to hear and with a steady 440 Hz tone, 20 s each.
 
-    The figures are measured, not asserted: other work on the machine moves them.
-    What is checked is that each measurement saw the display in the state it names."""
+    A measurement, run by tools/bench.sh and not a CTest test: other work on the machine moves
+    the figures. What is checked is that each measurement saw the display in the state it names."""
     session.start_jack()
     write_settings(session, {"audioSetup": jack_device_setup(), "shouldMuteInput": "0"})
     with start_app(args, session) as app:
@@ -908,8 +869,7 @@ def case_cpu_idle_live(args, session):
         log("measured: cpu of the tone client, a JACK client that only plays the tone, %.2f %% meanwhile" % tone.total)
 
         app.stop_tone()
-        app.click_close_button()
-        expect(app.wait_for_exit() == 0, "the app exits cleanly after its close button")
+        app.quit()
 
 
 CASES = {
@@ -939,6 +899,10 @@ CASES = {
     "cpu-idle-live": case_cpu_idle_live,
 }
 
+# Cases that measure rather than test: --list leaves them out, so CTest does
+# not run them, and tools/bench.sh runs them by name.
+MEASUREMENTS = ("cpu-idle-live",)
+
 
 def add_arguments(parser):
     parser.add_argument("--app", help="the standalone application's binary")
@@ -948,4 +912,5 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("app", "tone_client", "geometry", "identity"))
+    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("app", "tone_client", "geometry", "identity"),
+              listed=lambda args, name: name not in MEASUREMENTS)

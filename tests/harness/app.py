@@ -3,10 +3,11 @@ of the window a person clicks, the settings file, and the tone client that
 plays into its JACK input."""
 
 import os
+import signal
 import time
 
 from . import processes, settings
-from .checks import Failure, wait_settled, wait_until
+from .checks import Failure, expect, wait_settled, wait_until
 from .images import colour_distance
 from .tone import ToneClient
 
@@ -31,7 +32,8 @@ def settings_path(home):
 class App:
     """One run of the application on a session; a `with` block ends it."""
 
-    def __init__(self, session, binary, display_geometry, arguments=(), window_timeout=30, pointer_settle=0.0):
+    def __init__(self, session, binary, display_geometry, arguments=(), window_timeout=30, pointer_settle=0.0,
+                 quit_timeout=15):
         self.session = session
         self.binary = binary
         self.arguments = list(arguments)
@@ -40,6 +42,7 @@ class App:
         # a moment between a pointer move and a click (wine.POINTER_SETTLE).
         self.window_timeout = window_timeout
         self.pointer_settle = pointer_settle
+        self.quit_timeout = quit_timeout
         self.process = None
         self.window = None
         self.tone = None
@@ -146,6 +149,20 @@ class App:
         b = self.border()
         button_width = TITLE_BAR_HEIGHT - TITLE_BAR_HEIGHT // 8
         self.click(x + w - b - button_width // 4 - button_width // 2, y + b + TITLE_BAR_HEIGHT // 2)
+
+    def quit(self, timeout=None, what="", by_signal=None):
+        """Quits the app by its close button, as a person would, or by the
+        signal by_signal, and checks that it ends with status 0 within
+        timeout seconds (the app's quit_timeout unless given); what names the
+        step in the check's line."""
+        if by_signal is None:
+            how = "the close button"
+            self.click_close_button()
+        else:
+            how = signal.Signals(by_signal).name
+            self.process.send_signal(by_signal)
+        status = self.wait_for_exit(timeout or self.quit_timeout)
+        expect(status == 0, "%s%s ends the app with status 0 (%d)" % (what and what + ": ", how, status))
 
     def click_options(self):
         x, y, w, h = self.geometry()

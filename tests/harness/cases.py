@@ -4,7 +4,9 @@
     script.py [options] --output DIR CASE
 
 Each case is a function (args, session) in the script's table; --list prints
-the table's names, one a line, and CMake makes one CTest test of each.
+the table's names, one a line, and CMake makes one CTest test of each. Exit
+status: 0 passed, 1 failed, SKIPPED_STATUS (which CTest shows as a skip) when
+the case cannot do its job on this machine, with the reason on its last line.
 """
 
 import argparse
@@ -12,9 +14,34 @@ import os
 import sys
 import traceback
 
-from . import processes
-from .checks import Failure, log
+from . import mounts, processes
+from .checks import SKIPPED_STATUS, Failure, Skipped, log
 from .session import Session
+
+
+def mounting(case):
+    """Marks a case that mounts file systems (Session.mount_tmpfs): where this
+    machine does not let it mount, it runs in a user namespace of its own,
+    and where it cannot make one either, it is skipped."""
+    case.mounts = True
+    return case
+
+
+def where_to_mount():
+    """None where a mounting case can run as it is; otherwise the exit status
+    of its run inside a namespace, or SKIPPED_STATUS."""
+    if mounts.inside_namespace():
+        return None
+    cannot_mount = mounts.why_not_mount()
+    if cannot_mount is None:
+        return None
+    no_namespace = mounts.why_no_namespace()
+    if no_namespace is not None:
+        log("SKIPPED: the case mounts file systems; this machine lets it neither mount (%s) "
+            "nor make a user namespace (%s)" % (cannot_mount, no_namespace))
+        return SKIPPED_STATUS
+    log("note: no mounting here (%s): the case runs in a user namespace of its own" % cannot_mount)
+    return mounts.run_inside_namespace([sys.executable, os.path.abspath(sys.argv[0])] + sys.argv[1:])
 
 
 def main(cases, description, add_arguments=None, required=(), screen=(1280, 800), start_x=True, listed=None,
@@ -40,6 +67,11 @@ def main(cases, description, add_arguments=None, required=(), screen=(1280, 800)
     if missing:
         parser.error("missing: %s" % ", ".join(missing))
 
+    if getattr(cases[args.case], "mounts", False):
+        status = where_to_mount()
+        if status is not None:
+            return status
+
     processes.install_exit_handlers()
     try:
         with Session(args.case, os.path.abspath(args.output), screen) as session:
@@ -55,6 +87,9 @@ def main(cases, description, add_arguments=None, required=(), screen=(1280, 800)
                         pass
                 session.show_logs(failure_logs)
                 raise
+    except Skipped as e:
+        log("SKIPPED: %s" % e)
+        return SKIPPED_STATUS
     except Failure as e:
         log("FAILED: %s" % e)
         return 1

@@ -10,6 +10,15 @@ class Failure(Exception):
     """A failed check; the case ends and the script exits with status 1."""
 
 
+class Skipped(Exception):
+    """A case that cannot do its job on this machine, and says why; the
+    script exits with SKIPPED_STATUS, which CTest shows as a skip."""
+
+
+# CTest's SKIP_RETURN_CODE for every case test (cmake/OrvantaHarness.cmake).
+SKIPPED_STATUS = 77
+
+
 def log(message):
     print(message, flush=True)
 

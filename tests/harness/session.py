@@ -253,18 +253,16 @@ class Session:
 
     # File systems ------------------------------------------------------------
     def mount_tmpfs(self, path, options):
-        """Mounts a fresh tmpfs on path (made if missing); False where mounting is not allowed."""
+        """Mounts a fresh tmpfs on path (made if missing). A case that mounts
+        is marked cases.mounting, which finds it a place where it may."""
         os.makedirs(path, exist_ok=True)
-        result = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "orvanta-e2e", path],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=10)
-        if result.returncode != 0:
-            log("note: cannot mount a tmpfs on %s: %s" % (path, result.stdout.decode(errors="replace").strip()))
-            return False
+        processes.run(["mount", "-t", "tmpfs", "-o", options, "orvanta-e2e", path])
         self._mounts.append(path)
-        return True
 
     def remount_read_only(self, path):
-        processes.run(["mount", "-o", "remount,ro", path])
+        # The mount point's own flag: a user namespace may not change the
+        # options of the file system itself.
+        processes.run(["mount", "-o", "remount,bind,ro", path])
 
     def unmount_all(self):
         while self._mounts:

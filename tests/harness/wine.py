@@ -25,13 +25,15 @@ TOOLS = ("wine", "wineboot", "wineserver")
 # Under Wine a pointer move reaches the program through Wine's own event
 # queue; a click sent at once can land where the pointer was before.
 POINTER_SETTLE = 0.3
+# A program under Wine can take long to end: Wine's own processes go with it.
+QUIT_TIMEOUT = 60
 
 
 def app(session, exe, display_geometry, window_timeout):
     """The Windows build's Orvanta.exe as an App under Wine, with the pointer
     given time to settle before each click."""
     return App(session, "wine", display_geometry, arguments=[os.path.abspath(exe)], window_timeout=window_timeout,
-               pointer_settle=POINTER_SETTLE)
+               pointer_settle=POINTER_SETTLE, quit_timeout=QUIT_TIMEOUT)
 
 
 class WinePrefix:

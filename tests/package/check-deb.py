@@ -267,8 +267,7 @@ def check_app(root, args, scratch):
             shot = play_and_look(app, args.tone_client, 440.0, "installed-440Hz", centre, green, 24)
             expect_colour("the installed app's ball for 440 Hz", app.probe(shot, centre), green, 24)
             app.stop_tone()
-            app.click_close_button()
-            expect(app.wait_for_exit() == 0, "the installed app exits cleanly after its close button")
+            app.quit(what="the installed app")
 
 
 def lv2_plugins(root):

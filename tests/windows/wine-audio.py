@@ -220,9 +220,7 @@ class AudioRun:
                % (out_level, tone_level, LEVEL_TOLERANCE_DB))
 
     def close(self):
-        self.app.click_close_button()
-        status = self.app.wait_for_exit(60)
-        expect(status == 0, "the app exits with status 0 after its close button (%d)" % status)
+        self.app.quit()
         setup = read_settings(self.settings_file).get("audioSetup")
         saved = setup.attrib if isinstance(setup, ElementTree.Element) else setup
         expect(isinstance(setup, ElementTree.Element) and setup.get("deviceType") == self.device_type,

@@ -63,12 +63,6 @@ def start_app(args, session):
     return wine.app(session, args.exe, args.geometry, WINDOW_TIMEOUT)
 
 
-def close_app(app):
-    """Closes the window with its close button; the app must exit cleanly."""
-    app.click_close_button()
-    expect(app.wait_for_exit(60) == 0, "the app exits with status 0 after its close button")
-
-
 # =============================================================================
 # The input a comparison is made on: noise of 24 significant bits, never zero,
 # so that a lost, repeated or shifted buffer cannot match by chance.
@@ -166,7 +160,7 @@ def run_pass_through(args, session, prefix, driver, rate, display_checks=False, 
                    lambda: driver.recorded_samples("output.wav") - start > (COMPARED_SECONDS + 0.5) * rate, 60, 0.1)
         if dialog_checks:
             expect_settings_dialog_lists(app, rate)
-        close_app(app)
+        app.quit()
 
     lines = driver.keep_log()
     for line in ("init %s" % driver.sample_type, "buffers 2 %d" % BUFFER_SIZE, "engine version 2", "time info 0"):
@@ -354,7 +348,7 @@ def case_asio_faults(args, session):
             expect(app.is_running(), "the app keeps running with %s" % what)
             wait_until("JUCE to release the driver", lambda: driver.log_lines()[-1:] == ["released"], 30, 0.2)
             expect(app.is_running(), "the app has let go of the driver and runs on")
-            close_app(app)
+            app.quit()
         lines = driver.keep_log()
         expect("switching" not in lines, "the driver was never switching buffers")
         log("measured: JUCE created %s %d times" % (what, lines.count("created")))
@@ -373,7 +367,7 @@ def case_asio_driver_removed(args, session):
                                            "shouldMuteInput": "0", "filterState": state_for_reference(432.0)})
     with start_app(args, session) as app:
         driver.wait_for_log("switching")
-        close_app(app)
+        app.quit()
     saved = read_settings(settings_path(prefix))["audioSetup"]
     expect(saved.get("deviceType") == asio.DEVICE_TYPE and saved.get("audioOutputDeviceName") == asio.DRIVER_NAME,
            "the first start saved the test driver as its device: %s" % saved.attrib)
@@ -392,7 +386,7 @@ def case_asio_driver_removed(args, session):
         _, output = row_value(lines, "Output:")
         expect(output and not output.startswith("none"), "it has opened the default output \"%s\"" % output)
         app.close_dialog(dialog)
-        close_app(app)
+        app.quit()
     expect(driver.log_lines().count("created") == loaded, "the removed driver was not loaded")
 
     values = read_settings(settings_path(prefix))
