@@ -39,6 +39,9 @@
 # need more than every build makes.
 
 set (ORVANTA_HARNESS_DIR "${CMAKE_CURRENT_LIST_DIR}/../tests/harness")
+# Every test, and every script's --list, finds the package `harness` through
+# PYTHONPATH, so that no script reaches for it by its own path.
+get_filename_component (ORVANTA_HARNESS_PYTHONPATH "${CMAKE_CURRENT_LIST_DIR}/../tests" ABSOLUTE)
 set (ORVANTA_TEST_SERVERS x-display jack-server)
 
 # The scripts need Pillow and numpy (Debian's python3-pil and python3-numpy).
@@ -95,16 +98,16 @@ function (orvanta_add_test)
     if (arg_SERVERS)
         set_tests_properties ("${arg_NAME}" PROPERTIES RESOURCE_LOCK "${arg_SERVERS}")
     endif()
-    if (arg_ENVIRONMENT)
-        set_tests_properties ("${arg_NAME}" PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
-    endif()
+    set (environment "PYTHONPATH=${ORVANTA_HARNESS_PYTHONPATH}" ${arg_ENVIRONMENT})
+    set_tests_properties ("${arg_NAME}" PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 function (orvanta_add_case_tests)
     cmake_parse_arguments (PARSE_ARGV 0 arg "" "AREA;SCRIPT;TIMEOUT" "ARGS;LIST_ARGS;SERVERS;LABELS")
     orvanta_find_harness_python()
 
-    execute_process (COMMAND "${ORVANTA_HARNESS_PYTHON}" "${arg_SCRIPT}" --list ${arg_LIST_ARGS}
+    execute_process (COMMAND "${CMAKE_COMMAND}" -E env "PYTHONPATH=${ORVANTA_HARNESS_PYTHONPATH}"
+                             "${ORVANTA_HARNESS_PYTHON}" "${arg_SCRIPT}" --list ${arg_LIST_ARGS}
                      OUTPUT_VARIABLE listed ERROR_VARIABLE errors RESULT_VARIABLE status)
     if (NOT status EQUAL 0)
         message (FATAL_ERROR "${arg_SCRIPT} --list failed (${status}):\n${errors}")

@@ -33,7 +33,7 @@ DISPLAY=:none "$build_dir/bench/OrvantaBenchmarks" "${options[@]}"
 # its figures ("measured: cpu ...") into build/test-output/measurements.
 mkdir -p "$build_dir/test-output/measurements"
 python="$(sed -n 's/^ORVANTA_HARNESS_PYTHON:FILEPATH=//p' "$build_dir/CMakeCache.txt")"
-"${python:-/usr/bin/python3}" "$root/tests/app/orvanta_e2e.py" \
+PYTHONPATH="$root/tests" "${python:-/usr/bin/python3}" "$root/tests/app/app_audio.py" \
     --app "$build_dir/Orvanta_artefacts/Release/Standalone/Orvanta" \
     --tone-client "$build_dir/tests/app/orvanta-tone-client" \
     --geometry "$build_dir/display-geometry.json" \

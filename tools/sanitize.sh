@@ -23,7 +23,7 @@ export DISPLAY=:none
 # end-to-end case does (tests/harness/alsa.py).
 alsa_folder="$(mktemp -d)"
 trap 'rm -rf "$alsa_folder"' EXIT
-ALSA_CONFIG_PATH="$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from harness.alsa import AlsaConfig; print(AlsaConfig(sys.argv[2]).path)' "$root/tests" "$alsa_folder")"
+ALSA_CONFIG_PATH="$(PYTHONPATH="$root/tests" /usr/bin/python3 -c 'import sys; from harness.alsa import AlsaConfig; print(AlsaConfig(sys.argv[1]).path)' "$alsa_folder")"
 export ALSA_CONFIG_PATH
 
 for kind in "${kinds[@]}"; do

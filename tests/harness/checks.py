@@ -29,6 +29,30 @@ def expect(condition, message):
     log("ok: " + message)
 
 
+class CheckList:
+    """Checks that go on past a failure, for a script that reports every fault
+    of what it inspects at once: check() logs each check, ok or failed, by
+    what it asserts, and status() ends with the count of failures and gives
+    the script's exit status, 0 passed or 1 failed."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, condition, message):
+        """Logs message as a check that passed or failed; returns condition."""
+        log(("ok: " if condition else "FAILED: ") + message)
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+    def status(self):
+        if self.failures:
+            log("%d check(s) failed" % len(self.failures))
+            return 1
+        log("passed")
+        return 0
+
+
 def expect_made_after(path, built, maker):
     """Checks that a file made from the build (a package) is there and newer
     than what it was made from, so that a check never passes on an old one;

@@ -38,13 +38,11 @@ import tempfile
 import time
 import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import geometry, identity, processes  # noqa: E402
-from harness.app import App, play_and_look, write_settings  # noqa: E402
-from harness.checks import Failure, expect, expect_colour, expect_made_after, log  # noqa: E402
-from harness.session import Session  # noqa: E402
-from harness.settings import jack_device_setup  # noqa: E402
+from harness import geometry, identity, processes
+from harness.app import App, play_and_look, write_settings
+from harness.checks import Failure, expect, expect_colour, expect_made_after, log
+from harness.session import Session
+from harness.settings import jack_device_setup
 
 APP_ID = "org.orvanta.Orvanta"
 LINTIAN_OVERRIDES = "/usr/share/lintian/overrides/orvanta"

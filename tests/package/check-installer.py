@@ -46,19 +46,16 @@ PID; the prefix's wineserver is told to finish with `wineserver -k`.
 import os
 import re
 import shutil
-import sys
 import time
 import zipfile
 
 import numpy
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import geometry, identity, ocr, processes, wine, wine_host_tests  # noqa: E402
-from harness.app import WINDOW_TITLE, App  # noqa: E402
-from harness.checks import Failure, expect, expect_made_after, log, wait_settled, wait_until  # noqa: E402
-from harness.settings import read_settings, state_for_reference, write_settings  # noqa: E402
-from harness.wine_drawing import drawing_failures  # noqa: E402
+from harness import geometry, identity, ocr, processes, wine, wine_host_tests
+from harness.app import WINDOW_TITLE, App
+from harness.checks import Failure, expect, expect_made_after, log, wait_settled, wait_until
+from harness.settings import read_settings, state_for_reference, write_settings
+from harness.wine_drawing import drawing_failures
 
 # Where the installer puts things, as Windows names them.
 INSTALL_DIR = "C:\\Program Files\\Orvanta"

@@ -24,10 +24,8 @@ import tempfile
 import time
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import identity  # noqa: E402
-from harness.checks import Failure, expect, expect_made_after, log  # noqa: E402
+from harness import identity
+from harness.checks import Failure, expect, expect_made_after, log
 
 TOP_LEVEL = ["LICENSE", "Orvanta.exe", "README.txt"]
 VST3_BINARY = "Orvanta.vst3/Contents/x86_64-win/Orvanta.vst3"

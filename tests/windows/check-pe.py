@@ -7,36 +7,20 @@ Checks, with mingw's objdump and icoutils' wrestool, that the file is a
 64-bit Windows GUI executable importing only Windows' own DLLs, and that its
 resources hold the two identical icon groups (16, 32, 48 and 256 pixels at
 32 bits, the largest stored as PNG), the version information (the product's
-name and version as identity.json has them) and the manifest. Prints every
-failed check and exits with status 1 if there was one.
+name and version as identity.json has them) and the manifest. Logs every
+check and exits with status 1 if one failed.
 """
 
 import argparse
-import os
 import re
 import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import identity  # noqa: E402
-
-OBJDUMP = "x86_64-w64-mingw32-objdump"
-
-# DLLs every Windows installation has. Anything else (libstdc++-6.dll,
-# libgcc_s_seh-1.dll, libwinpthread-1.dll, zlib1.dll, libpng16.dll...) would
-# have to be shipped beside the executable.
-SYSTEM_DLLS = {
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "d2d1.dll",
-    "d3d11.dll", "dwrite.dll", "dwmapi.dll", "dxgi.dll", "gdi32.dll",
-    "imm32.dll", "iphlpapi.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
-    "oleaut32.dll", "opengl32.dll", "rpcrt4.dll", "setupapi.dll", "shell32.dll",
-    "shlwapi.dll", "user32.dll", "uuid.dll", "uxtheme.dll", "version.dll",
-    "winhttp.dll", "wininet.dll", "winmm.dll", "ws2_32.dll", "wsock32.dll",
-    "avrt.dll", "ksuser.dll", "dsound.dll", "mfplat.dll", "mf.dll",
-}
+from harness import identity
+from harness.pe import OBJDUMP, SYSTEM_DLLS
+from harness.checks import CheckList
 
 RT_ICON = 3
 RT_GROUP_ICON = 14
@@ -47,13 +31,8 @@ ICON_GROUPS = ("IDI_ICON1", "IDI_ICON2")
 ICON_SIZES = [16, 32, 48, 256]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
+checks = CheckList()
+check = checks.check
 
 
 def run(*args):
@@ -71,15 +50,15 @@ def extract_resource(exe, resource_type, name=None):
 def check_headers(exe):
     dump = run(OBJDUMP, "-p", exe).decode("utf-8", "replace")
 
-    check("file format pei-x86-64" in dump, "not a PE32+ x86-64 image")
-    check(re.search(r"^Magic\s+020b\b", dump, re.M), "optional header is not PE32+ (magic 020b)")
+    check("file format pei-x86-64" in dump, "a PE32+ x86-64 image")
+    check(re.search(r"^Magic\s+020b\b", dump, re.M), "the optional header is PE32+ (magic 020b)")
     check(re.search(r"^Subsystem\s+00000002\s+\(Windows GUI\)", dump, re.M),
-          "subsystem is not Windows GUI")
+          "the subsystem is Windows GUI")
 
     dlls = re.findall(r"DLL Name:\s*(\S+)", dump)
-    check(dlls, "no imported DLLs found in the objdump output")
+    check(dlls, "the objdump output names imported DLLs")
     for dll in dlls:
-        check(dll.lower() in SYSTEM_DLLS, "imports a DLL that Windows does not ship: " + dll)
+        check(dll.lower() in SYSTEM_DLLS, "imports %s, which Windows ships" % dll)
 
 
 # =============================================================================
@@ -95,7 +74,7 @@ def list_resources(exe):
 def parse_group_icon(data):
     """RT_GROUP_ICON: GRPICONDIR followed by 14-byte GRPICONDIRENTRY records."""
     reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    check(reserved == 0 and kind == 1, "icon group header is not an icon directory")
+    check(reserved == 0 and kind == 1, "the icon group header is an icon directory")
     entries = []
     for i in range(count):
         width, height, _, _, _, bits, size, image_id = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
@@ -122,12 +101,12 @@ def check_icons(exe, resources):
     group_images = {}
     for group in ICON_GROUPS:
         if not check((str(RT_GROUP_ICON), group) in resources
-                     or ("group_icon", group) in resources, "no icon group " + group):
+                     or ("group_icon", group) in resources, "an icon group " + group):
             continue
 
         entries = parse_group_icon(extract_resource(exe, RT_GROUP_ICON, group))
         sizes = sorted(entry["width"] for entry in entries)
-        check(sizes == ICON_SIZES, "%s holds sizes %s, expected %s" % (group, sizes, ICON_SIZES))
+        check(sizes == ICON_SIZES, "%s holds the sizes %s (%s)" % (group, ICON_SIZES, sizes))
 
         images = {}
         for entry in entries:
@@ -135,18 +114,18 @@ def check_icons(exe, resources):
             image = describe_image(data)
             size = entry["width"]
             label = "%s %dpx" % (group, size)
-            check(entry["bits"] == 32 and image["bits"] == 32, label + " is not 32 bits per pixel")
+            check(entry["bits"] == 32 and image["bits"] == 32, label + " has 32 bits per pixel")
             check(image["width"] == size and image["height"] == size,
-                  "%s image is %dx%d" % (label, image["width"], image["height"]))
+                  "%s image is %dx%d (%dx%d)" % (label, size, size, image["width"], image["height"]))
             check(image["png"] == (size == 256),
-                  label + (" is not stored as PNG" if size == 256 else " is stored as PNG"))
-            check(len(data) == entry["bytes"], label + " has a size that disagrees with its group entry")
+                  label + (" is stored as PNG" if size == 256 else " is not stored as PNG"))
+            check(len(data) == entry["bytes"], label + " has the size its group entry gives")
             images[size] = data
         group_images[group] = images
 
     if len(group_images) == len(ICON_GROUPS):
         first, second = (group_images[group] for group in ICON_GROUPS)
-        check(first == second, "the two icon groups hold different images")
+        check(first == second, "the two icon groups hold the same images")
 
 
 # =============================================================================
@@ -183,50 +162,50 @@ def version_strings(block):
 
 
 def check_version(exe, resources, built):
-    if not check(any(kind in (str(RT_VERSION), "version") for kind, _ in resources), "no version resource"):
+    if not check(any(kind in (str(RT_VERSION), "version") for kind, _ in resources), "a version resource"):
         return
 
     root = parse_version_block(extract_resource(exe, RT_VERSION))
-    check(root["key"] == "VS_VERSION_INFO", "version resource is not VS_VERSION_INFO")
+    check(root["key"] == "VS_VERSION_INFO", "the version resource is VS_VERSION_INFO")
 
     fixed = root["value"]
-    if check(len(fixed) >= 52, "version resource has no fixed file information"):
+    if check(len(fixed) >= 52, "the version resource has fixed file information"):
         signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIIIII", fixed, 0)
-        check(signature == 0xFEEF04BD, "fixed file information has a wrong signature")
+        check(signature == 0xFEEF04BD, "the fixed file information has its signature")
         # Windows' numeric versions are four 16-bit parts, two to a word.
         major, minor, patch = built.version_numbers
         numeric = ((major << 16) | minor, patch << 16)
         shown = "%s.0" % built.version
-        check((file_ms, file_ls) == numeric, "numeric file version is not " + shown)
-        check((product_ms, product_ls) == numeric, "numeric product version is not " + shown)
+        check((file_ms, file_ls) == numeric, "the numeric file version is " + shown)
+        check((product_ms, product_ls) == numeric, "the numeric product version is " + shown)
 
     strings = version_strings(root)
     expected = {"ProductName": built.product_name, "FileDescription": built.product_name,
                 "FileVersion": built.version, "ProductVersion": built.version}
     for key, value in expected.items():
-        check(strings.get(key) == value, "version string %s is %r, expected %r" % (key, strings.get(key), value))
+        check(strings.get(key) == value, "the version string %s is %r (%r)" % (key, value, strings.get(key)))
 
 
 # =============================================================================
 def check_manifest(exe, resources):
     if not check(any(kind in (str(RT_MANIFEST), "manifest") for kind, _ in resources),
-                 "no manifest resource (type 24)"):
+                 "a manifest resource (type 24)"):
         return
 
     try:
         root = ElementTree.fromstring(extract_resource(exe, RT_MANIFEST, 1))
     except ElementTree.ParseError as error:
-        check(False, "manifest is not well-formed XML: %s" % error)
+        check(False, "the manifest is well-formed XML (%s)" % error)
         return
 
     levels = [element.get("level") for element in root.iter() if element.tag.endswith("requestedExecutionLevel")]
-    check(levels == ["asInvoker"], "manifest asks for execution level %s, expected asInvoker" % levels)
+    check(levels == ["asInvoker"], "the manifest asks for execution level asInvoker (%s)" % levels)
 
     controls = [element.get("version") for element in root.iter()
                 if element.tag.endswith("assemblyIdentity")
                 and element.get("name") == "Microsoft.Windows.Common-Controls"]
     check(controls and all(version.startswith("6.") for version in controls),
-          "manifest does not ask for common controls 6 (found %s)" % controls)
+          "the manifest asks for common controls 6 (%s)" % controls)
 
 
 # =============================================================================
@@ -243,12 +222,7 @@ def main():
     check_version(exe, resources, args.identity)
     check_manifest(exe, resources)
 
-    for failure in failures:
-        print("FAIL: " + failure)
-    if failures:
-        return 1
-    print("PE checks passed: " + exe)
-    return 0
+    return checks.status()
 
 
 if __name__ == "__main__":

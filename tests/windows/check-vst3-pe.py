@@ -6,24 +6,17 @@
 Checks, with mingw's objdump, that the bundle holds its module where VST3
 hosts look (Contents/x86_64-win/Orvanta.vst3), that the module is a 64-bit
 DLL exporting GetPluginFactory, and that it imports only Windows' own DLLs
-(the same list as the executable's check). Prints every failed check and
-exits with status 1 if there was one.
+(harness.pe's list, which the executable's check uses too). Logs every
+check and exits with status 1 if one failed.
 """
 
 import os
-import runpy
 import re
 import subprocess
 import sys
 
-OBJDUMP = "x86_64-w64-mingw32-objdump"
-
-
-def system_dlls():
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "check-pe.py")
-    # The executable's check keeps the one list of Windows' own DLLs.
-    return runpy.run_path(path)["SYSTEM_DLLS"]
+from harness.checks import CheckList
+from harness.pe import OBJDUMP, SYSTEM_DLLS
 
 
 def main():
@@ -31,19 +24,14 @@ def main():
         print(__doc__)
         return 2
 
-    failures = []
-
-    def check(condition, message):
-        print(("ok   " if condition else "FAIL ") + message)
-        if not condition:
-            failures.append(message)
-        return condition
+    checks = CheckList()
+    check = checks.check
 
     bundle = sys.argv[1]
     module = os.path.join(bundle, "Contents", "x86_64-win", "Orvanta.vst3")
 
     if not check(os.path.isfile(module), "the module is at " + module):
-        return 1
+        return checks.status()
 
     dump = subprocess.run([OBJDUMP, "-p", module], check=True, capture_output=True).stdout.decode("utf-8", "replace")
 
@@ -56,13 +44,12 @@ def main():
     exported = re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", exports[1], re.M) if len(exports) == 2 else []
     check("GetPluginFactory" in exported, "exports GetPluginFactory: %s" % exported)
 
-    known = system_dlls()
     dlls = re.findall(r"DLL Name:\s*(\S+)", dump)
     check(dlls, "imports some DLLs")
     for dll in dlls:
-        check(dll.lower() in known, "imports %s, which Windows ships" % dll)
+        check(dll.lower() in SYSTEM_DLLS, "imports %s, which Windows ships" % dll)
 
-    return 1 if failures else 0
+    return checks.status()
 
 
 if __name__ == "__main__":

@@ -37,21 +37,18 @@ PID; the prefix's wineserver is told to finish with `wineserver -k`.
 import math
 import os
 import statistics
-import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import geometry, wine, wine_audio  # noqa: E402
-from harness.app import TITLE_BAR_HEIGHT  # noqa: E402
-from harness.checks import Failure, expect, expect_colour, log, wait_until  # noqa: E402
-from harness.images import colour_distance  # noqa: E402
-from harness.recorder import Recorder  # noqa: E402
-from harness.settings import read_settings, write_settings  # noqa: E402
-from harness.tone import ToneClient  # noqa: E402
-from harness.wav import read_wav  # noqa: E402
-from harness.wine_drawing import expect_note, read_note  # noqa: E402
+from harness import geometry, wine, wine_audio
+from harness.app import TITLE_BAR_HEIGHT
+from harness.checks import Failure, expect, expect_colour, log, wait_until
+from harness.images import colour_distance
+from harness.recorder import Recorder
+from harness.settings import read_settings, write_settings
+from harness.tone import ToneClient
+from harness.wav import read_wav
+from harness.wine_drawing import expect_note, read_note
 
 JACK_RATE = 48000
 TONE_HZ, TONE_AMPLITUDE = 440.0, 0.5

@@ -24,12 +24,7 @@ Exit status: 0 passed, 1 failed. Every process it starts is ended by its
 PID; the prefix's wineserver is told to finish with `wineserver -k`.
 """
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import cases, wine, wine_host_tests  # noqa: E402
+from harness import cases, wine, wine_host_tests
 
 SUITES = ("PluginHostIdentity", "PluginHostPassThrough", "PluginHostState",
           "PluginHostAllocationCounter", "PluginHostAllocations")

@@ -32,17 +32,14 @@ PID; the prefix's wineserver is told to finish with `wineserver -k`.
 
 import os
 import re
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import geometry, processes, wine  # noqa: E402
-from harness.app import TITLE_BAR_HEIGHT, WINDOW_TITLE, SETTINGS_DIALOG_TITLE  # noqa: E402
-from harness.checks import Failure, log, wait_settled, wait_until  # noqa: E402
-from harness.images import colour_distance  # noqa: E402
-from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings  # noqa: E402
-from harness.wine_drawing import drawing_failures  # noqa: E402
+from harness import geometry, processes, wine
+from harness.app import TITLE_BAR_HEIGHT, WINDOW_TITLE, SETTINGS_DIALOG_TITLE
+from harness.checks import Failure, log, wait_settled, wait_until
+from harness.images import colour_distance
+from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings
+from harness.wine_drawing import drawing_failures
 
 # Wine takes each key through the same queue; keys sent back to back can be
 # handled in the wrong window while focus is still moving.

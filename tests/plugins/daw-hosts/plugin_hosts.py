@@ -25,18 +25,15 @@ Exit status: 0 passed, 1 failed.
 import os
 import shutil
 import struct
-import sys
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-from harness import ardour, cases, checks, identity, pipewire  # noqa: E402
-from harness.ardour import ArdourSession  # noqa: E402
-from harness.checks import Failure, expect, log  # noqa: E402
-from harness.jalv import Jalv  # noqa: E402
-from harness.recorder import Recorder  # noqa: E402
-from harness.tone import ToneClient  # noqa: E402
-from harness.wav import read_wav  # noqa: E402
+from harness import ardour, cases, checks, identity, pipewire
+from harness.ardour import ArdourSession
+from harness.checks import Failure, expect, log
+from harness.jalv import Jalv
+from harness.recorder import Recorder
+from harness.tone import ToneClient
+from harness.wav import read_wav
 
 # How many seconds of audio each recording holds, from the tone's onset on.
 # The server freewheels meanwhile, so this is audio time, not the time the

@@ -23,19 +23,13 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-from harness import identity  # noqa: E402
+from harness import identity
+from harness.checks import CheckList
 
 SYSTEM_LV2_DIRS = ["/usr/lib/lv2", "/usr/share/lv2", "/usr/local/lib/lv2"]
 
-failures = []
-
-
-def check(condition, message):
-    print(("ok   " if condition else "FAIL ") + message)
-    if not condition:
-        failures.append(message)
+checks = CheckList()
+check = checks.check
 
 
 def schema_bundles():
@@ -168,10 +162,7 @@ def main():
         code, errors, output = validate(damaged, schemas)
         check(code == 0 and errors == 0, "the mended copy is clean (%d)" % errors)
 
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    return 0
+    return checks.status()
 
 
 if __name__ == "__main__":

@@ -26,12 +26,9 @@ Exit status: 0 passed, 1 failed.
 import os
 import re
 import shutil
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-from harness import cases, processes, wine  # noqa: E402
-from harness.checks import Failure, expect, log  # noqa: E402
+from harness import cases, processes, wine
+from harness.checks import Failure, expect, log
 
 # Steinberg's validator runs in well under a minute; pluginval at strictness
 # 10 runs each group over several rates and block sizes, and its editor tests

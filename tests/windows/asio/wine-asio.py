@@ -21,18 +21,15 @@ import math
 import os
 import random
 import struct
-import sys
 import time
 
 import numpy
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-from harness import asio, geometry, ocr, processes, wine  # noqa: E402
-from harness.checks import Failure, expect, expect_colour, expect_not_colour, log, wait_until  # noqa: E402
-from harness.images import colour_distance  # noqa: E402
-from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings  # noqa: E402
-from harness.wine_drawing import expect_note  # noqa: E402
+from harness import asio, geometry, ocr, processes, wine
+from harness.checks import Failure, expect, expect_colour, expect_not_colour, log, wait_until
+from harness.images import colour_distance
+from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings
+from harness.wine_drawing import expect_note
 
 BUFFER_SIZE = 256
 # JUCE's device types on Windows, in the order the settings dialog lists them.
