@@ -7,6 +7,15 @@ namespace
     // The tuner's own palette, so the strip reads as part of the panel below it.
     const juce::Colour& accentColour = EditorPalette::tuneAmber;
     const juce::Colour& textColour = EditorPalette::titleColour;
+
+    constexpr int settingsButtonWidth = 70;
+
+    juce::Rectangle<int> contentArea (juce::Rectangle<int> stripBounds)
+    {
+        auto area = stripBounds.reduced (5);
+        area.removeFromLeft (3);
+        return area;
+    }
 }
 
 juce::Colour InputMutedNotice::stripColour()
@@ -48,11 +57,15 @@ void InputMutedNotice::paint (juce::Graphics& g)
     g.fillRect (area);
 }
 
+juce::Rectangle<int> InputMutedNotice::settingsButtonBounds (juce::Rectangle<int> stripBounds)
+{
+    return contentArea (stripBounds).removeFromRight (settingsButtonWidth);
+}
+
 void InputMutedNotice::resized()
 {
-    auto area = getLocalBounds().reduced (5);
-    area.removeFromLeft (3);
+    auto area = contentArea (getLocalBounds());
 
-    settingsButton.setBounds (area.removeFromRight (70));
+    settingsButton.setBounds (area.removeFromRight (settingsButtonWidth));
     message.setBounds (area);
 }

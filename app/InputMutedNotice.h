@@ -17,6 +17,9 @@ public:
     /** The strip's fill, from the tuner's palette so that it reads as part of the panel below it. */
     static juce::Colour stripColour();
 
+    /** Where the "Settings..." button lies on a strip of the given bounds: at its right end. */
+    static juce::Rectangle<int> settingsButtonBounds (juce::Rectangle<int> stripBounds);
+
     InputMutedNotice();
     ~InputMutedNotice() override;
 

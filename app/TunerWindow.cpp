@@ -2,6 +2,7 @@
 
 #include "AudioDeviceFallback.h"
 #include "AudioSettingsPanel.h"
+#include "TitleBarLayout.h"
 #include "TunerSettings.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -107,7 +108,8 @@ void TunerWindow::closeButtonPressed()
 void TunerWindow::resized()
 {
     DocumentWindow::resized();
-    optionsButton.setBounds (8, 6, 60, juce::jmax (0, getTitleBarHeight() - 8));
+    jassert (getTitleBarHeight() == TitleBarLayout::height);
+    optionsButton.setBounds (TitleBarLayout::optionsButton());
 }
 
 void TunerWindow::showContent()

@@ -258,7 +258,8 @@ UNUSABLE_SETUPS = [
 
 def case_unusable_setup(args, session):
     """With ALSA's default device failing to open and a JACK server up, no form of an unusable
-    "audioSetup" keeps the app from opening JACK."""
+    "audioSetup" keeps the app from opening JACK. The fallback's own table of forms and machines
+    is the unit test AudioDeviceFallback."""
     session.alsa.set_default("pipewire")
     session.start_jack()
     for label, value in UNUSABLE_SETUPS:

@@ -13,7 +13,7 @@ Exit status: 0 passed, 1 failed, 77 skipped.
 import time
 import xml.etree.ElementTree as ElementTree
 
-from harness.app import TITLE_BAR_HEIGHT, play_and_look, read_settings, write_settings
+from harness.app import play_and_look, read_settings, write_settings
 from harness.checks import expect, expect_colour, expect_not_colour, log, wait_for_value, wait_until
 from harness.images import colour_distance
 from harness.settings import jack_device_setup, reference_in_state, state_for_reference
@@ -52,10 +52,7 @@ def case_no_device(args, session):
     """Without any audio device the window still opens, and the notice's "Settings..." opens the dialog."""
     with start_app(args, session) as app:
         expect(app.notice_shown(), "the window opens with the notice strip")
-        x, y, w, h = app.geometry()
-        b = app.border()
-        # "Settings..." sits at the right end of the strip.
-        app.click(x + w - b - 40, y + b + TITLE_BAR_HEIGHT + app.display.notice_height // 2)
+        app.click_notice_button()
         dialog = app.find_dialog()
         app.settled_geometry(dialog)
         session.screenshot("no-device-dialog")
@@ -161,7 +158,7 @@ def case_window(args, session):
 
         # Drag the title bar by 120, 60, away from the buttons.
         b = app.border()
-        grab = (x + w // 2, y + b + TITLE_BAR_HEIGHT // 2)
+        grab = (x + w // 2, y + b + app.display.title_bar_height // 2)
         app.x.drag(grab, (grab[0] + 120, grab[1] + 60), 6)
         moved = wait_for_value(app.geometry, lambda g: g[:2] == (320, 210), 5)
         expect(moved[:2] == (320, 210), "dragging the title bar moves the window to %s" % (moved[:2],))

@@ -7,6 +7,7 @@
 #include "EditorPalette.h"
 #include "QuillmarkAudioProcessorEditor.h"
 #include "ReferenceDragControl.h"
+#include "TitleBarLayout.h"
 #include "TunerDisplay.h"
 #include "support/DisplayProbes.h"
 
@@ -129,7 +130,9 @@ int main (int argc, char** argv)
 
     const auto json = object ({ { "editor", object ({ { "width", width }, { "height", height } }) },
                                 { "notice", object ({ { "height", InputMutedNotice::height },
-                                                      { "colour", colourText (InputMutedNotice::stripColour()) } }) },
+                                                      { "colour", colourText (InputMutedNotice::stripColour()) },
+                                                      { "settingsButton", rectangleValue (InputMutedNotice::settingsButtonBounds (
+                                                                              { width, InputMutedNotice::height })) } }) },
                                 { "palette", palette() },
                                 { "thresholds", object ({ { "glowEndCents", TunerDisplay::glowEndCents },
                                                           { "amberCents", TunerDisplay::amberCents },
@@ -139,7 +142,9 @@ int main (int argc, char** argv)
                                 { "probes", probes (g) },
                                 { "gaugeLineAlong", gaugeLineAlong (g) },
                                 { "screenArea", rectangleValue (g.clip) },
-                                { "referenceControl", rectangleValue (control) } });
+                                { "referenceControl", rectangleValue (control) },
+                                { "titleBar", object ({ { "height", TitleBarLayout::height },
+                                                        { "optionsButton", rectangleValue (TitleBarLayout::optionsButton()) } }) } });
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     if (! output.replaceWithText (juce::JSON::toString (json) + "\n"))

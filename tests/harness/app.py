@@ -11,13 +11,27 @@ from .checks import Failure, expect, wait_settled, wait_until
 from .images import colour_distance
 from .tone import ToneClient
 
-# JUCE's DocumentWindow title bar, which the application keeps at its default height.
-TITLE_BAR_HEIGHT = 26
 WINDOW_TITLE = "^Orvanta$"
 # Where play() feeds the app, and how loud.
 INPUT_PORT = "Orvanta:in_1"
 TONE_AMPLITUDE = 0.5
 SETTINGS_DIALOG_TITLE = "^Audio/MIDI Settings$"
+
+
+def options_button_centre(display, window_origin, border):
+    """The Options button's centre on the screen, for a window at window_origin
+    (its frame's top-left) with a border that wide."""
+    bx, by, bw, bh = display.options_button
+    return window_origin[0] + border + bx + bw // 2, window_origin[1] + border + by + bh // 2
+
+
+def close_button_centre(display, window, border):
+    """The close button's centre on the screen, for a window at (x, y, width):
+    JUCE puts it at the title bar's right end, a square as wide as the bar is
+    high less an eighth, a quarter of its width in from the edge."""
+    x, y, width = window
+    size = display.title_bar_height - display.title_bar_height // 8
+    return x + width - border - size // 4 - size // 2, y + border + display.title_bar_height // 2
 
 
 def settings_folder(home):
@@ -116,7 +130,8 @@ class App:
 
     def notice_shown(self):
         x, y, w, h = self.geometry()
-        return h - 2 * self.border() - TITLE_BAR_HEIGHT - self.display.editor_height == self.display.notice_height
+        return (h - 2 * self.border() - self.display.title_bar_height - self.display.editor_height
+                == self.display.notice_height)
 
     def probe(self, shot, point):
         """The pixel of a screenshot at a point given in editor pixels."""
@@ -146,9 +161,7 @@ class App:
 
     def click_close_button(self):
         x, y, w, h = self.geometry()
-        b = self.border()
-        button_width = TITLE_BAR_HEIGHT - TITLE_BAR_HEIGHT // 8
-        self.click(x + w - b - button_width // 4 - button_width // 2, y + b + TITLE_BAR_HEIGHT // 2)
+        self.click(*close_button_centre(self.display, (x, y, w), self.border()))
 
     def quit(self, timeout=None, what="", by_signal=None):
         """Quits the app by its close button, as a person would, or by the
@@ -166,8 +179,13 @@ class App:
 
     def click_options(self):
         x, y, w, h = self.geometry()
-        b = self.border()
-        self.click(x + b + 38, y + b + TITLE_BAR_HEIGHT // 2)
+        self.click(*options_button_centre(self.display, (x, y), self.border()))
+
+    def click_notice_button(self):
+        """Clicks the notice strip's "Settings..." button."""
+        ex, ey = self.editor_origin()
+        bx, by, bw, bh = self.display.notice_button
+        self.click(ex + bx + bw // 2, ey - self.display.notice_height + by + bh // 2)
 
     def choose_from_menu(self, open_menu, item_index):
         """Opens a pop-up menu with open_menu(), waits for it, picks its

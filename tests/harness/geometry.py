@@ -13,6 +13,11 @@ class DisplayGeometry:
         self.editor_width = data["editor"]["width"]
         self.editor_height = data["editor"]["height"]
         self.notice_height = data["notice"]["height"]
+        # (x, y, width, height) on the strip, which is as wide as the editor.
+        self.notice_button = tuple(data["notice"]["settingsButton"])
+        self.title_bar_height = data["titleBar"]["height"]
+        # (x, y, width, height) in the window's title bar.
+        self.options_button = tuple(data["titleBar"]["optionsButton"])
         self.notice_colour = colour(int(data["notice"]["colour"], 16))
         self.thresholds = data["thresholds"]
         self.palette = {name: colour(int(value, 16)) for name, value in data["palette"].items()}

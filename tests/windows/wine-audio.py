@@ -41,7 +41,6 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 from harness import geometry, wine, wine_audio
-from harness.app import TITLE_BAR_HEIGHT
 from harness.checks import Failure, expect, expect_colour, log, wait_until
 from harness.images import colour_distance
 from harness.recorder import Recorder
@@ -149,7 +148,7 @@ class AudioRun:
         border = self.app.border()
         if border < 0 or border > 8:
             raise Failure("window width %d does not fit a %d pixel editor" % (width, self.display.editor_width))
-        expect(height - 2 * border - TITLE_BAR_HEIGHT == self.display.editor_height,
+        expect(height - 2 * border - self.display.title_bar_height == self.display.editor_height,
                "the window shows no mute notice: the input is live")
 
     def expect_green_a(self):

@@ -35,7 +35,7 @@ import re
 import time
 
 from harness import geometry, processes, wine
-from harness.app import TITLE_BAR_HEIGHT, WINDOW_TITLE, SETTINGS_DIALOG_TITLE
+from harness.app import SETTINGS_DIALOG_TITLE, WINDOW_TITLE, close_button_centre, options_button_centre
 from harness.checks import Failure, log, wait_settled, wait_until
 from harness.images import colour_distance
 from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings
@@ -145,7 +145,7 @@ def case_wine_smoke(args, session):
     # the mute notice that a first start shows.
     editor_x = x + border
     editor_y = y + height - border - display.editor_height
-    if editor_y < y + border + TITLE_BAR_HEIGHT:
+    if editor_y < y + border + display.title_bar_height:
         raise Failure("window height %d leaves no room for the editor" % height)
 
     def editor_shot(keep=False):
@@ -169,7 +169,7 @@ def case_wine_smoke(args, session):
     log("ok: the idle drawing has its background, face, screen and gauge line")
 
     # The Options button in the title bar opens a pop-up menu window.
-    options = (x + border + 8 + 30, y + border + TITLE_BAR_HEIGHT // 2)
+    options = options_button_centre(display, (x, y), border)
 
     # The first item opens the settings dialog, which Escape closes.
     run.click_item(options, 0)
@@ -189,7 +189,7 @@ def case_wine_smoke(args, session):
         raise Failure("the app exited after the second menu item (status %s)" % app.returncode)
 
     # Close button: the right-most title bar button.
-    run.click(x + width - border - 15, y + border + TITLE_BAR_HEIGHT // 2)
+    run.click(*close_button_centre(display, (x, y, width), border))
     status = processes.wait_for_exit(app, "the app after its close button", 60)
     if status != 0:
         raise Failure("the app exited with status %d" % status)
