@@ -29,7 +29,7 @@ def mounting(case):
 
 def where_to_mount():
     """None where a mounting case can run as it is; otherwise the exit status
-    of its run inside a namespace, or SKIPPED_STATUS."""
+    of its run inside a namespace. Raises Skipped where it can run in neither."""
     if mounts.inside_namespace():
         return None
     cannot_mount = mounts.why_not_mount()
@@ -37,9 +37,8 @@ def where_to_mount():
         return None
     no_namespace = mounts.why_no_namespace()
     if no_namespace is not None:
-        log("SKIPPED: the case mounts file systems; this machine lets it neither mount (%s) "
-            "nor make a user namespace (%s)" % (cannot_mount, no_namespace))
-        return SKIPPED_STATUS
+        raise Skipped("the case mounts file systems; this machine lets it neither mount (%s) "
+                      "nor make a user namespace (%s)" % (cannot_mount, no_namespace))
     log("note: no mounting here (%s): the case runs in a user namespace of its own" % cannot_mount)
     return mounts.run_inside_namespace([sys.executable, os.path.abspath(sys.argv[0])] + sys.argv[1:])
 
@@ -67,13 +66,12 @@ def main(cases, description, add_arguments=None, required=(), screen=(1280, 800)
     if missing:
         parser.error("missing: %s" % ", ".join(missing))
 
-    if getattr(cases[args.case], "mounts", False):
-        status = where_to_mount()
-        if status is not None:
-            return status
-
     processes.install_exit_handlers()
     try:
+        if getattr(cases[args.case], "mounts", False):
+            status = where_to_mount()
+            if status is not None:
+                return status
         with Session(args.case, os.path.abspath(args.output), screen) as session:
             try:
                 if start_x:
