@@ -1,5 +1,7 @@
 #include "RealFft.h"
 
+#include "RoundedTrig.h"
+
 #include <cassert>
 #include <cmath>
 
@@ -42,8 +44,9 @@ RealFft::RealFft (int sizeToUse)
         bitReversed[(size_t) i] = reversed;
     }
 
-    // Each factor comes straight from cos and sin rather than from a
-    // recurrence, so the tables carry no accumulated rounding.
+    // Each factor is the correctly rounded cosine and sine of its angle
+    // rather than a recurrence's, so the tables carry no accumulated rounding,
+    // and they hold the same bits whichever maths library the build has.
     stageCos.resize ((size_t) half);
     stageSin.resize ((size_t) half);
 
@@ -51,9 +54,9 @@ RealFft::RealFft (int sizeToUse)
     {
         for (int j = 0; j < h; ++j)
         {
-            const double angle = -twoPi * (double) j / (double) (2 * h);
-            stageCos[(size_t) (h - 1 + j)] = std::cos (angle);
-            stageSin[(size_t) (h - 1 + j)] = std::sin (angle);
+            const auto factor = RoundedTrig::of (-twoPi * (double) j / (double) (2 * h));
+            stageCos[(size_t) (h - 1 + j)] = factor.cos;
+            stageSin[(size_t) (h - 1 + j)] = factor.sin;
         }
     }
 
@@ -62,9 +65,9 @@ RealFft::RealFft (int sizeToUse)
 
     for (int k = 0; k <= half; ++k)
     {
-        const double angle = -twoPi * (double) k / (double) size;
-        splitCos[(size_t) k] = std::cos (angle);
-        splitSin[(size_t) k] = std::sin (angle);
+        const auto factor = RoundedTrig::of (-twoPi * (double) k / (double) size);
+        splitCos[(size_t) k] = factor.cos;
+        splitSin[(size_t) k] = factor.sin;
     }
 
     workReal.resize ((size_t) half);
