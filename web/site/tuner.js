@@ -134,7 +134,11 @@ async function start () {
       audio.deviceId = { exact: page.device.value };
     stream = await navigator.mediaDevices.getUserMedia({ audio });
 
+    // Made after the permission prompt, which may outlast the click's
+    // activation; a context that starts suspended is resumed.
     const context = new AudioContext();
+    if (context.state === 'suspended')
+      await context.resume();
     await context.audioWorklet.addModule('tuner-worklet.js');
     const node = new AudioWorkletNode(context, 'orvanta-tuner', {
       numberOfInputs: 1,
