@@ -59,14 +59,20 @@ async function listenTo (frequencyHz, expectedNote, expectedCents, served) {
         + JSON.stringify(outliers.slice(0, 5)));
     console.log(`${frequencyHz} Hz: median ${median(cents)} ct, ${outliers.length} of ${seen.length} outliers`);
 
-    // Stop releases the microphone, and the reading goes.
+    // Stop releases the microphone and closes the audio, and the reading goes.
+    await page.evaluate(() => { window.heard = listening; });
     await page.click('#stop');
-    const stopped = await page.evaluate(() => ({
-      live: listening === null,
-      note: document.getElementById('note').textContent,
-      start: document.getElementById('start').disabled
-    }));
-    if (! stopped.live || stopped.note !== '' || stopped.start)
+    const stopped = await page.evaluate(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      return {
+        tracks: window.heard.stream.getTracks().map((t) => t.readyState),
+        context: window.heard.context.state,
+        note: document.getElementById('note').textContent,
+        startDisabled: document.getElementById('start').disabled
+      };
+    });
+    if (stopped.tracks.some((state) => state !== 'ended') || stopped.context !== 'closed'
+      || stopped.note !== '' || stopped.startDisabled)
       throw new Error('after Stop: ' + JSON.stringify(stopped));
 
     site.checkSameOrigin(page, served.origin);
