@@ -59,6 +59,17 @@ async function listenTo (frequencyHz, expectedNote, expectedCents, served) {
         + JSON.stringify(outliers.slice(0, 5)));
     console.log(`${frequencyHz} Hz: median ${median(cents)} ct, ${outliers.length} of ${seen.length} outliers`);
 
+    // A new reference reaches the worklet while it listens: against 432 Hz
+    // the tone lies 1200 log2 (f / 432) cents above A (440 Hz: +31.8).
+    await page.$eval('#reference', (input) => { input.value = '432'; });
+    await page.$eval('#reference', (input) => input.dispatchEvent(new Event('change')));
+    const aboveA = 1200 * Math.log2(frequencyHz / 432);
+    const shifted = aboveA - 100 * Math.round(aboveA / 100);
+    await page.waitForFunction((want) => {
+      const cents = Number(document.getElementById('cents').textContent.replace(' ct', ''));
+      return Math.abs(cents - want) <= 0.15;
+    }, { timeout: 10000 }, shifted);
+
     // Stop releases the microphone and closes the audio, and the reading goes.
     await page.evaluate(() => { window.heard = listening; });
     await page.click('#stop');
