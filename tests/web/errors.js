@@ -89,6 +89,16 @@ async function main () {
       }
     }],
 
+    ['a module that does not load', () => expectMessage(messages.notLoaded, {
+      url,
+      before: async (page) => {
+        await page.setRequestInterception(true);
+        page.on('request', (request) => request.url().endsWith('/orvanta.wasm')
+          ? request.respond({ status: 404, body: 'gone' })
+          : request.continue());
+      }
+    })],
+
     // 127.0.0.0/8 counts as secure; another host name mapped to it does not.
     ['a page without a secure context', () => expectMessage(messages.insecure, {
       args: ['--host-resolver-rules=MAP orvanta.test 127.0.0.1', '--use-fake-ui-for-media-stream', ...fakeMicrophone],

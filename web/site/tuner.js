@@ -9,6 +9,7 @@ const messages = {
   noDevice: 'No microphone or other input device was found.',
   unplugged: 'The input device was disconnected. Connect it again, then press Start.',
   failed: 'The input could not be opened.',
+  notLoaded: 'The tuner could not be loaded. Reload the page to try again.',
   damagedReference: 'The saved reference could not be read; it starts again at 440 Hz.'
 };
 
@@ -210,4 +211,7 @@ async function init () {
     navigator.serviceWorker.register('service-worker.js');
 }
 
-init();
+init().catch(() => {
+  page.start.disabled = true;
+  showMessage(messages.notLoaded);
+});
