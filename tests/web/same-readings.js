@@ -42,19 +42,6 @@ async function renderInPage (url, referenceHz) {
   const module = await WebAssembly.compile(await (await fetch('orvanta.wasm')).arrayBuffer());
   const node = new AudioWorkletNode(context, 'orvanta-tuner', { processorOptions: { module, referenceHz } });
 
-  // Only the analyses whose newest sample lies inside the file: the last
-  // render quantum runs on past its end.
-  const expected = Math.floor(samples.length / 1024);
-  const readings = [];
-  const all = new Promise((resolve) => {
-    node.port.onmessage = (event) => {
-      if (event.data.sample < samples.length)
-        readings.push(event.data);
-      if (readings.length === expected)
-        resolve();
-    };
-  });
-
   const source = context.createBufferSource();
   source.buffer = buffer;
   source.connect(node).connect(context.destination);
@@ -63,7 +50,16 @@ async function renderInPage (url, referenceHz) {
   const started = performance.now();
   await context.startRendering();
   const renderMs = performance.now() - started;
-  await Promise.race([all, new Promise((resolve) => setTimeout(resolve, 5000))]);
+
+  // Every analysis of the render, from one poll; only those whose newest
+  // sample lies inside the file count, as the last quantum runs past its end.
+  const message = await new Promise((resolve) => {
+    node.port.onmessage = (event) => resolve(event.data);
+    node.port.postMessage({ type: 'poll' });
+  });
+  if (message.lost !== 0)
+    throw new Error(`the worklet lost ${message.lost} analyses`);
+  const readings = readingsFrom(message).filter((r) => r.sample < samples.length);
 
   // printf's %.4f: the float times 10^4 is exact in a double (24 bits times
   // 625 and 16), so rounding it half to even gives printf's digits.

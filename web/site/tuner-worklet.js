@@ -1,12 +1,14 @@
 // The tuner's analysis on the audio rendering thread: the WebAssembly module
 // (compiled on the page and handed over in processorOptions) takes the first
-// channel of every render quantum and reports each analysis it runs.
+// channel of every render quantum.
 //
-// process() allocates nothing for the samples: they go through views made
-// once over the module's memory. The one allocation is the message that
-// carries an analysis out, about 43 times a second.
+// process() allocates nothing: the samples go through views made once over
+// the module's memory, and each analysis is kept in a ring made with the
+// processor. The page asks for what is new ("poll") and gets it in a message
+// made outside process().
 
 const recordFields = 5; // newestSample, frequencyHz, cents, noteNumber, hasPitch
+const keptAnalyses = 4096; // about 90 s of analyses at 44.1 kHz between two polls
 
 class TunerProcessor extends AudioWorkletProcessor {
   constructor (options) {
@@ -24,13 +26,21 @@ class TunerProcessor extends AudioWorkletProcessor {
     this.exports = new WebAssembly.Instance(module, imports).exports;
     this.exports._initialize();
     this.exports.orvanta_prepare(sampleRate);
-    this.referenceHz = this.exports.orvanta_set_reference(referenceHz);
+    this.exports.orvanta_set_reference(referenceHz);
     this.capacity = this.exports.orvanta_input_capacity();
     this.makeViews();
 
+    // Analyses as sample, frequency, cents, note, pitch; doubles hold the
+    // module's floats and ints exactly.
+    this.kept = new Float64Array(keptAnalyses * recordFields);
+    this.written = 0;
+    this.sent = 0;
+
     this.port.onmessage = (event) => {
       if (event.data.type === 'reference')
-        this.referenceHz = this.exports.orvanta_set_reference(event.data.referenceHz);
+        this.exports.orvanta_set_reference(event.data.referenceHz);
+      else if (event.data.type === 'poll')
+        this.sendNew();
     };
   }
 
@@ -41,6 +51,21 @@ class TunerProcessor extends AudioWorkletProcessor {
     const length = recordFields * this.exports.orvanta_record_capacity();
     this.recordInts = new Int32Array(buffer, records, length);
     this.recordFloats = new Float32Array(buffer, records, length);
+  }
+
+  /** The analyses since the last poll, oldest first; `lost` counts those
+      the ring no longer held.
+  */
+  sendNew () {
+    const lost = Math.max(0, this.written - this.sent - keptAnalyses);
+    const from = this.sent + lost;
+    const readings = new Float64Array((this.written - from) * recordFields);
+    for (let n = from; n < this.written; ++n) {
+      const at = (n % keptAnalyses) * recordFields;
+      readings.set(this.kept.subarray(at, at + recordFields), (n - from) * recordFields);
+    }
+    this.sent = this.written;
+    this.port.postMessage({ type: 'readings', readings, lost });
   }
 
   process (inputs) {
@@ -57,15 +82,14 @@ class TunerProcessor extends AudioWorkletProcessor {
     const analyses = this.exports.orvanta_process(channel.length);
 
     for (let a = 0; a < analyses; ++a) {
-      const at = a * recordFields;
-      this.port.postMessage({
-        type: 'reading',
-        sample: currentFrame + this.recordInts[at],
-        frequencyHz: this.recordFloats[at + 1],
-        cents: this.recordFloats[at + 2],
-        noteNumber: this.recordInts[at + 3],
-        hasPitch: this.recordInts[at + 4] !== 0
-      });
+      const from = a * recordFields;
+      const to = (this.written % keptAnalyses) * recordFields;
+      this.kept[to] = currentFrame + this.recordInts[from];
+      this.kept[to + 1] = this.recordFloats[from + 1];
+      this.kept[to + 2] = this.recordFloats[from + 2];
+      this.kept[to + 3] = this.recordInts[from + 3];
+      this.kept[to + 4] = this.recordInts[from + 4];
+      ++this.written;
     }
 
     return true;

@@ -14,6 +14,7 @@ const messages = {
 };
 
 const referenceKey = 'orvanta.referenceHz';
+const pollMilliseconds = 20; // how often the page asks the worklet for new analyses
 const defaultReferenceHz = 440;
 
 const page = {
@@ -30,7 +31,7 @@ const page = {
 
 let tunerModule = null; // WebAssembly.Module, compiled once
 let rules = null;       // the module's exports on the page, for the reference rule
-let listening = null;   // { context, stream, node } while listening
+let listening = null;   // { context, stream, node, poll } while listening
 
 function showMessage (text) {
   page.message.textContent = text;
@@ -85,6 +86,23 @@ function setReference (offeredHz) {
   localStorage.setItem(referenceKey, String(kept));
   if (listening !== null)
     listening.node.port.postMessage({ type: 'reference', referenceHz: kept });
+}
+
+/** The analyses in a message of the worklet's, oldest first. */
+function readingsFrom (message) {
+  const fields = 5;
+  const values = message.readings;
+  const readings = [];
+  for (let at = 0; at < values.length; at += fields) {
+    readings.push({
+      sample: values[at],
+      frequencyHz: values[at + 1],
+      cents: values[at + 2],
+      noteNumber: values[at + 3],
+      hasPitch: values[at + 4] !== 0
+    });
+  }
+  return readings;
 }
 
 function showReading (reading) {
@@ -146,8 +164,13 @@ async function start () {
       numberOfOutputs: 1,
       processorOptions: { module, referenceHz: Number(page.reference.value) }
     });
-    node.port.onmessage = (event) => showReading(event.data);
+    node.port.onmessage = (event) => {
+      const readings = readingsFrom(event.data);
+      if (readings.length > 0)
+        showReading(readings[readings.length - 1]);
+    };
     context.createMediaStreamSource(stream).connect(node).connect(context.destination);
+    const poll = setInterval(() => node.port.postMessage({ type: 'poll' }), pollMilliseconds);
 
     const [track] = stream.getAudioTracks();
     track.addEventListener('ended', () => {
@@ -155,7 +178,7 @@ async function start () {
       showMessage(messages.unplugged);
     });
 
-    listening = { context, stream, node };
+    listening = { context, stream, node, poll };
     page.stop.disabled = false;
     await listDevices();
   } catch (error) {
@@ -175,6 +198,7 @@ async function start () {
 function stop () {
   if (listening === null)
     return;
+  clearInterval(listening.poll);
   listening.stream.getTracks().forEach((t) => t.stop());
   listening.node.port.onmessage = null;
   listening.context.close();
