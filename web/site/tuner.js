@@ -15,7 +15,6 @@ const messages = {
 
 const referenceKey = 'orvanta.referenceHz';
 const pollMilliseconds = 20; // how often the page asks the worklet for new analyses
-const defaultReferenceHz = 440;
 
 const page = {
   message: document.getElementById('message'),
@@ -67,6 +66,8 @@ function keptReference (offeredHz) {
 }
 
 function storedReference () {
+  // The rule keeps the default for what is not a number.
+  const defaultReferenceHz = keptReference(NaN);
   const text = localStorage.getItem(referenceKey);
   if (text === null)
     return defaultReferenceHz;
