@@ -65,7 +65,7 @@ class TunerProcessor extends AudioWorkletProcessor {
       readings.set(this.kept.subarray(at, at + recordFields), (n - from) * recordFields);
     }
     this.sent = this.written;
-    this.port.postMessage({ type: 'readings', readings, lost });
+    this.port.postMessage({ type: 'readings', readings, fields: recordFields, lost });
   }
 
   process (inputs) {

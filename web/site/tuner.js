@@ -89,10 +89,11 @@ function setReference (offeredHz) {
     listening.node.port.postMessage({ type: 'reference', referenceHz: kept });
 }
 
-/** The analyses in a message of the worklet's, oldest first. */
+/** The analyses in a message of the worklet's, oldest first: `fields`
+    values each, in the order below.
+*/
 function readingsFrom (message) {
-  const fields = 5;
-  const values = message.readings;
+  const { fields, readings: values } = message;
   const readings = [];
   for (let at = 0; at < values.length; at += fields) {
     readings.push({
