@@ -1,6 +1,5 @@
 #include "QuillmarkAudioProcessor.h"
 
-#include "NoteMath.h"
 #include "ReferencePitch.h"
 
 //==============================================================================
@@ -18,12 +17,7 @@ const juce::String QuillmarkAudioProcessor::getName() const { return "Orvanta"; 
 
 void QuillmarkAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    currentSampleRate = sampleRate;
-    captureRing.fill (0.0f);
-    captureWriteIndex = 0;
-    samplesSinceAnalysis = 0;
-    smoothedNote = -1.0f;
-    hasPitch.store (false);
+    TunerAnalysis<QuillmarkAudioProcessor>::prepare (*this, sampleRate);
 }
 
 void QuillmarkAudioProcessor::releaseResources() {}
@@ -35,65 +29,12 @@ void QuillmarkAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (buffer.getNumChannels() <= 0)
         return;
 
-    const float* input = buffer.getReadPointer (0);
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        captureRing[(size_t) captureWriteIndex] = input[i];
-        captureWriteIndex = (captureWriteIndex + 1) % captureLength;
-
-        if (++samplesSinceAnalysis >= analysisHop)
-        {
-            samplesSinceAnalysis = 0;
-            runAnalysis();
-        }
-    }
-}
-
-void QuillmarkAudioProcessor::runAnalysis() noexcept
-{
-    const float frequency = estimatePitch();
-
-    if (! (frequency > 0.0f))
-    {
-        hasPitch.store (false);
-        frequencyHz.store (0.0f);
-        noteNumber.store (-1);
-        smoothedNote = -1.0f;
-        return;
-    }
-
-    const float rawNote = NoteMath::rawNoteFromFrequency (frequency, referenceHz.load());
-    smoothedNote = NoteMath::smoothNote (smoothedNote, rawNote);
-
-    const auto nearest = NoteMath::nearestNote (smoothedNote);
-    noteNumber.store (nearest.noteNumber);
-    cents.store (nearest.cents);
-    frequencyHz.store (NoteMath::frequencyFromNote (smoothedNote, referenceHz.load()));
-    hasPitch.store (true);
-}
-
-float QuillmarkAudioProcessor::estimatePitch() noexcept
-{
-    // Unroll the ring so the estimator sees the oldest sample first.
-    std::array<float, captureLength> window;
-    const auto oldest = (size_t) captureWriteIndex;
-    const auto tail = (size_t) captureLength - oldest;
-
-    std::copy (captureRing.begin() + (std::ptrdiff_t) oldest, captureRing.end(), window.begin());
-    std::copy (captureRing.begin(), captureRing.begin() + (std::ptrdiff_t) oldest, window.begin() + (std::ptrdiff_t) tail);
-
-    return estimator.estimate (window.data(), currentSampleRate);
+    TunerAnalysis<QuillmarkAudioProcessor>::capture (*this, buffer.getReadPointer (0), buffer.getNumSamples(), [] (int) {});
 }
 
 PitchReading QuillmarkAudioProcessor::getReading() const
 {
-    PitchReading reading;
-    reading.frequencyHz = frequencyHz.load();
-    reading.cents = cents.load();
-    reading.noteNumber = noteNumber.load();
-    reading.hasPitch = hasPitch.load();
-    return reading;
+    return TunerAnalysis<QuillmarkAudioProcessor>::reading (*this);
 }
 
 //==============================================================================

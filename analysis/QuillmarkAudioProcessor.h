@@ -2,7 +2,7 @@
 
 #include "PitchReading.h"
 #include "ReferencePitch.h"
-#include "YinPitchEstimator.h"
+#include "TunerAnalysis.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,8 +20,8 @@
 class QuillmarkAudioProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int captureLength = YinPitchEstimator::windowLength;
-    static constexpr int analysisHop = 1024;
+    static constexpr int captureLength = TunerAnalysis<QuillmarkAudioProcessor>::captureLength;
+    static constexpr int analysisHop = TunerAnalysis<QuillmarkAudioProcessor>::analysisHop;
 
     QuillmarkAudioProcessor();
     ~QuillmarkAudioProcessor() override;
@@ -60,8 +60,8 @@ public:
 
 private:
     //==============================================================================
-    void runAnalysis() noexcept;
-    float estimatePitch() noexcept;
+    // The capture, the estimate over the ring and the publication.
+    friend struct TunerAnalysis<QuillmarkAudioProcessor>;
 
     std::array<float, captureLength> captureRing {};
     int captureWriteIndex = 0; // slot of the next sample, and so of the oldest

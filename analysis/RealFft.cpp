@@ -1,7 +1,11 @@
 #include "RealFft.h"
 
+#include "RoundedTrig.h"
+
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <mutex>
 
 // The butterfly and split loops read and write separate parts of the work
 // arrays. GCC cannot prove that they never overlap, needs more run-time
@@ -16,6 +20,53 @@
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
+
+    struct TwiddleTables
+    {
+        std::vector<double> stageCos, stageSin, splitCos, splitSin;
+    };
+
+    /** The twiddles of a transform of `size` = 2^(bits + 1) real samples,
+        made once per size in a process, whichever thread asks first.
+
+        Each factor is the correctly rounded cosine and sine of its angle
+        rather than a recurrence's, so the tables carry no accumulated
+        rounding, and they hold the same bits whichever maths library the
+        build has. Computing them so takes a few milliseconds per size.
+    */
+    const TwiddleTables& tablesFor (int size, int bits)
+    {
+        static std::array<std::once_flag, 32> made;
+        static std::array<TwiddleTables, 32> tables;
+
+        std::call_once (made[(size_t) bits], [size, &t = tables[(size_t) bits]] {
+            const int half = size / 2;
+            t.stageCos.resize ((size_t) half);
+            t.stageSin.resize ((size_t) half);
+
+            for (int h = 1; h < half; h *= 2)
+            {
+                for (int j = 0; j < h; ++j)
+                {
+                    const auto factor = RoundedTrig::of (-twoPi * (double) j / (double) (2 * h));
+                    t.stageCos[(size_t) (h - 1 + j)] = factor.cos;
+                    t.stageSin[(size_t) (h - 1 + j)] = factor.sin;
+                }
+            }
+
+            t.splitCos.resize ((size_t) half + 1);
+            t.splitSin.resize ((size_t) half + 1);
+
+            for (int k = 0; k <= half; ++k)
+            {
+                const auto factor = RoundedTrig::of (-twoPi * (double) k / (double) size);
+                t.splitCos[(size_t) k] = factor.cos;
+                t.splitSin[(size_t) k] = factor.sin;
+            }
+        });
+
+        return tables[(size_t) bits];
+    }
 }
 
 RealFft::RealFft (int sizeToUse)
@@ -42,30 +93,11 @@ RealFft::RealFft (int sizeToUse)
         bitReversed[(size_t) i] = reversed;
     }
 
-    // Each factor comes straight from cos and sin rather than from a
-    // recurrence, so the tables carry no accumulated rounding.
-    stageCos.resize ((size_t) half);
-    stageSin.resize ((size_t) half);
-
-    for (int h = 1; h < half; h *= 2)
-    {
-        for (int j = 0; j < h; ++j)
-        {
-            const double angle = -twoPi * (double) j / (double) (2 * h);
-            stageCos[(size_t) (h - 1 + j)] = std::cos (angle);
-            stageSin[(size_t) (h - 1 + j)] = std::sin (angle);
-        }
-    }
-
-    splitCos.resize ((size_t) half + 1);
-    splitSin.resize ((size_t) half + 1);
-
-    for (int k = 0; k <= half; ++k)
-    {
-        const double angle = -twoPi * (double) k / (double) size;
-        splitCos[(size_t) k] = std::cos (angle);
-        splitSin[(size_t) k] = std::sin (angle);
-    }
+    const auto& tables = tablesFor (size, bits);
+    stageCos = tables.stageCos;
+    stageSin = tables.stageSin;
+    splitCos = tables.splitCos;
+    splitSin = tables.splitSin;
 
     workReal.resize ((size_t) half);
     workImag.resize ((size_t) half);

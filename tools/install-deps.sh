@@ -70,12 +70,23 @@ pipewire_packages=(
 # The libFuzzer targets (tools/fuzz.sh): clang 14 and its runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
+# The web tuner (web/): emscripten compiles it, and its tests drive Chromium
+# with puppeteer-core under node. Without recommends: chromium-common's
+# fonts-liberation would change the face the desktop tuner draws with. npm
+# (and Debian's node with it) only where there is none, as a node from
+# elsewhere conflicts with Debian's npm.
+web_packages=(emscripten chromium)
+
 while [ $# -gt 0 ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
         --pipewire) packages+=("${pipewire_packages[@]}") ;;
         --fuzz) packages+=("${fuzz_packages[@]}") ;;
+        --web)
+            packages+=("${web_packages[@]}")
+            command -v npm > /dev/null || packages+=(npm)
+            ;;
         *) break ;;
     esac
     shift

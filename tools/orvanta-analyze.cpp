@@ -1,10 +1,10 @@
 // orvanta-analyze FILE|- [--reference HZ] [--block N] [--notes]
 //
-// Runs a recording through the tuner's own processor, block by block as a
+// Runs a recording through the tuner's own analysis, block by block as a
 // host would, and prints one CSV line per analysis, or one per held note.
 
 #include "NoteNames.h"
-#include "QuillmarkAudioProcessor.h"
+#include "PlainTuner.h"
 #include "analyze/CommandLine.h"
 #include "analyze/NoteSummary.h"
 #include "analyze/RecordingReader.h"
@@ -15,7 +15,7 @@
 
 namespace
 {
-    constexpr int samplesPerAnalysis = QuillmarkAudioProcessor::analysisHop;
+    constexpr int samplesPerAnalysis = PlainTuner::analysisHop;
 
     int fail (const juce::String& message)
     {
@@ -108,10 +108,6 @@ int main (int argc, char* argv[])
         std::printf ("orvanta-analyze %s\n", ORVANTA_VERSION);
         return 0;
     }
-
-    // The processor is a JUCE AudioProcessor; JUCE's globals are set up and
-    // torn down around it as in any JUCE program, so nothing outlives main.
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::String error;
     auto recording = RecordingReader::open (options.path, error);

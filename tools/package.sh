@@ -4,9 +4,11 @@
 #   the Windows zip     WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64.zip  (cpack -G ZIP)
 #   the installer       WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64-setup.exe
 #                       (makensis, through the build's OrvantaInstaller target)
-# (the names and the folder are cmake/OrvantaPackageFiles.cmake's).
+# (the names and the folder are cmake/OrvantaPackageFiles.cmake's), and
+#   the web tuner       BUILD_DIR/packages/Orvanta-<version>-web.zip, the site's
+#                       static files in a folder of that name
 #
-#   tools/package.sh [deb] [zip] [installer]      (all three when none is named)
+#   tools/package.sh [deb] [zip] [installer] [web]  (the first three when none is named)
 #
 # BUILD_DIR is $ORVANTA_BUILD_DIR or build/, WINDOWS_BUILD_DIR is
 # $ORVANTA_WINDOWS_BUILD_DIR or build-windows/; both are built first (the
@@ -45,6 +47,21 @@ make_installer()
     echo "$made"
 }
 
+make_web_zip()
+{
+    local dir="$1"
+    local name
+    name="Orvanta-$(head -n 1 "$root/VERSION")-web"
+    [ -f "$dir/web/site/orvanta.wasm" ] || { echo "the web tuner was not built in $dir (is emcc installed?)" >&2; exit 1; }
+    local staging="$dir/packages/$name"
+    rm -rf "$staging" "$staging.zip"
+    mkdir -p "$staging"
+    cp -a "$dir/web/site/." "$staging/"
+    (cd "$dir/packages" && cmake -E tar cf "$name.zip" --format=zip "$name")
+    rm -rf "$staging"
+    echo "$dir/packages/$name.zip"
+}
+
 # The zip and the installer are made from one Windows build, built once.
 windows_built=0
 build_windows()
@@ -70,8 +87,13 @@ for kind in "${kinds[@]}"; do
             build_windows
             make_installer "$windows_build_dir"
             ;;
+        web)
+            "$root/tools/install-deps.sh" --web
+            "$root/tools/build.sh" "$build_dir" > /dev/null
+            make_web_zip "$build_dir"
+            ;;
         *)
-            echo "unknown package '$kind' (deb, zip or installer)" >&2
+            echo "unknown package '$kind' (deb, zip, installer or web)" >&2
             exit 2
             ;;
     esac

@@ -16,8 +16,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 
 # --package: the validators and lintian that the package checks use;
-# --pipewire: the PipeWire that the application's desktop cases run on.
-"$root/tools/install-deps.sh" --package --pipewire
+# --pipewire: the PipeWire that the application's desktop cases run on;
+# --web: emscripten, Chromium and npm for the web tuner and its cases.
+"$root/tools/install-deps.sh" --package --pipewire --web
 
 # The C and C++ sources are formatted as .clang-format says, and flake8 finds
 # nothing in the Python scripts.

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "QuillmarkAudioProcessor.h"
+#include "PlainTuner.h"
 #include "ReadableFormats.h"
 
 #include <cmath>
@@ -32,7 +32,7 @@ juce::String CommandLine::usage()
 
 juce::String CommandLine::help()
 {
-    const juce::String hop (QuillmarkAudioProcessor::analysisHop);
+    const juce::String hop (PlainTuner::analysisHop);
     const auto hertz = [] (float value) { return juce::String (juce::roundToInt (value)); };
 
     juce::String text;

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-/** How orvanta-analyze runs a recording through the tuner's own processor:
+/** How orvanta-analyze runs a recording through the tuner's own analysis:
     block by block as a host would, one reading for each analysis.
 */
 namespace TakeAnalysis

@@ -1,0 +1,112 @@
+// What every web case shares: a server for the built site on 127.0.0.1,
+// Debian's Chromium driven through the DevTools protocol, a record of every
+// request the page makes, and the page's uncaught exceptions.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.wav': 'audio/wav'
+  // The module is served without a type of its own, as a plain server
+  // may do; the page compiles it from its bytes.
+};
+
+/** Serves the site folder, and `extra` (a folder) under /fixtures/. */
+async function serve (siteDir, extra) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://localhost');
+    let file = null;
+    if (url.pathname.startsWith('/fixtures/') && extra)
+      file = path.join(extra, path.basename(url.pathname));
+    else
+      file = path.join(siteDir, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname));
+    if (! file.startsWith(siteDir) && ! (extra && file.startsWith(extra))) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, port: server.address().port, origin: 'http://127.0.0.1:' + server.address().port };
+}
+
+/** Starts Chromium headless with its own profile; `args` are added. */
+async function launch (args = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvanta-web-'));
+  const runningAsRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const browser = await puppeteer.launch({
+    executablePath: process.env.ORVANTA_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args: [
+      ...(runningAsRoot ? ['--no-sandbox'] : []),
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--autoplay-policy=no-user-gesture-required',
+      ...args
+    ]
+  });
+  browser.profile = profile;
+  return browser;
+}
+
+async function close (browser) {
+  await browser.close();
+  fs.rmSync(browser.profile, { recursive: true, force: true });
+}
+
+/** A page that records every request and every uncaught exception. */
+async function watchedPage (browser) {
+  const page = await browser.newPage();
+  page.requests = [];
+  page.errors = [];
+  page.on('request', (request) => page.requests.push(request.url()));
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  return page;
+}
+
+/** Fails when a request went anywhere but `origin`. */
+function checkSameOrigin (page, origin) {
+  const foreign = page.requests.filter((url) => ! url.startsWith(origin + '/') && ! url.startsWith('data:'));
+  if (foreign.length > 0)
+    throw new Error('requests to other origins: ' + foreign.join(', '));
+}
+
+function checkNoErrors (page) {
+  if (page.errors.length > 0)
+    throw new Error('uncaught exceptions: ' + page.errors.join('; '));
+}
+
+/** Runs the cases of a script in order, printing each; exits 1 on a failure. */
+async function run (cases) {
+  let failed = 0;
+  for (const [name, body] of cases) {
+    try {
+      await body();
+      console.log('ok   ' + name);
+    } catch (error) {
+      ++failed;
+      console.log('FAIL ' + name + '\n' + (error && error.stack || error));
+    }
+  }
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+module.exports = { serve, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run };
