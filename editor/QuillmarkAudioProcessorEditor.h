@@ -43,7 +43,7 @@ public:
     static constexpr int editorHeight = 350;
 
     /** How much holdLevel falls on each tick without pitch. */
-    static constexpr float holdDecayPerTick = 0.12f;
+    static constexpr float holdDecayPerTick = DisplayModel::holdDecayPerTick;
 
 private:
     //==============================================================================
