@@ -68,7 +68,7 @@ void QuillmarkAudioProcessorEditor::timerCallback()
 void QuillmarkAudioProcessorEditor::toggleUnit()
 {
     showHz = ! showHz;
-    unitButton.setButtonText (showHz ? "Hz" : "Ct");
+    unitButton.setButtonText (DisplayModel::unitText (showHz));
     repaintChangedDisplay();
 }
 

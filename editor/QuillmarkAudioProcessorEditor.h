@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayModel.h"
 #include "ReferenceDragControl.h"
 #include "TunerDisplayPainter.h"
 
@@ -62,7 +63,7 @@ private:
     float holdLevel = 0.0f;
     ReferenceDragControl referenceControl;
     juce::Label referenceLabel { juce::String(), juce::String() };
-    juce::TextButton unitButton { "Ct" };
+    juce::TextButton unitButton { DisplayModel::unitText (false) };
     bool showHz = false;
 
     TunerDisplay::Frame requestedFrame;

@@ -111,6 +111,13 @@ namespace SceneReplay
                                 true);
                     break;
 
+                case Kind::fittedText:
+                    setFill (g, op);
+                    g.setFont (op.bold ? EditorFonts::bold (op.fontHeight) : EditorFonts::regular (op.fontHeight));
+                    g.drawFittedText (juce::String::fromUTF8 (op.text.c_str()), rectangleOf (op.rect).toNearestInt(),
+                                      justificationOf (op.justification), op.maximumLines);
+                    break;
+
                 case Kind::saveAndClip:
                     g.saveState();
                     g.reduceClipRegion (juce::Rectangle<int> (op.clip.x, op.clip.y, op.clip.width, op.clip.height));

@@ -7,7 +7,7 @@
 #include <vector>
 
 static_assert (sizeof (OrvantaDisplayFrame) == 6 * 4);
-static_assert (sizeof (OrvantaDisplayOperation) == 28 * 4);
+static_assert (sizeof (OrvantaDisplayOperation) == 29 * 4);
 static_assert (sizeof (OrvantaDisplayPathStep) == 8 * 4);
 
 namespace
@@ -59,6 +59,7 @@ namespace
             flat.fontHeight = op.fontHeight;
             flat.bold = op.bold ? 1 : 0;
             flat.justification = (int32_t) op.justification;
+            flat.maximumLines = op.maximumLines;
             flat.clipX = op.clip.x;
             flat.clipY = op.clip.y;
             flat.clipWidth = op.clip.width;
@@ -116,6 +117,13 @@ extern "C"
     int32_t orvanta_reference_scene (int32_t width, int32_t height, float valueHz, int32_t dragging)
     {
         return flatten (DisplayScene::referenceControl (width, height, valueHz, dragging != 0));
+    }
+
+    int32_t orvanta_unit_button_scene (int32_t width, int32_t height, int32_t showHz, int32_t highlighted, int32_t down,
+                                       int32_t focused)
+    {
+        return flatten (DisplayScene::unitButton (width, height, DisplayModel::unitText (showHz != 0), highlighted != 0,
+                                                  down != 0, focused != 0));
     }
 
     const OrvantaDisplayOperation* orvanta_scene_operations (void) { return lastScene().operations.data(); }

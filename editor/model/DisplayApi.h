@@ -38,6 +38,9 @@
      kind 7 saveAndClip             save the state and clip to the whole
                                     pixels (clipX, clipY, clipWidth, clipHeight)
      kind 8 restore                 restore the state saved last
+     kind 9 fittedText              as text, but in up to maximumLines lines,
+                                    squeezed to fit the rectangle's width
+                                    where it is too wide
    Path steps: kind 0 starts a sub-path at (x, y); 1 is a line to (x, y);
    2 a quadratic curve through (controlX, controlY) to (x, y); 3 a
    sub-path of its own: an arc around (x, y) with radius, from fromRadians
@@ -75,7 +78,7 @@ extern "C"
         int32_t firstStep, stepCount, joint, cap;
         int32_t textOffset, textLength;
         float fontHeight;
-        int32_t bold, justification;
+        int32_t bold, justification, maximumLines;
         int32_t clipX, clipY, clipWidth, clipHeight;
     } OrvantaDisplayOperation;
 
@@ -107,6 +110,14 @@ extern "C"
     or not (0); returns the number of operations.
 */
     int32_t orvanta_reference_scene (int32_t width, int32_t height, float valueHz, int32_t dragging);
+
+    /** Builds the unit button's scene, in its own pixels (42 x 29 in the
+    editor), showing "Hz" (showHz 1) or "Ct" (0), with the pointer over it,
+    pressed, and with the keyboard focus each 1 or 0; returns the number of
+    operations.
+*/
+    int32_t orvanta_unit_button_scene (int32_t width, int32_t height, int32_t showHz, int32_t highlighted, int32_t down,
+                                       int32_t focused);
 
     /** The last scene built: its operations, its path steps and its texts. */
     const OrvantaDisplayOperation* orvanta_scene_operations (void);

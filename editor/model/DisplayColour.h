@@ -32,6 +32,22 @@ struct DisplayColour
     /** The same colour with its alpha multiplied, rounded and capped at 255. */
     DisplayColour withMultipliedAlpha (float alphaMultiplier) const noexcept;
 
+    /** The same colour with its saturation (as hue, saturation and
+        brightness) multiplied, capped at full saturation.
+    */
+    DisplayColour withMultipliedSaturation (float amount) const noexcept;
+
+    /** This colour with another drawn over it. */
+    DisplayColour overlaidWith (DisplayColour src) const noexcept;
+
+    /** This colour with black (if it is bright) or white (if dark) drawn over
+        it at the given opacity: how JUCE lights a hovered or pressed button.
+    */
+    DisplayColour contrasting (float amount) const noexcept;
+
+    /** 0 for black to 1 for white, by how bright each channel looks. */
+    float getPerceivedBrightness() const noexcept;
+
     constexpr bool operator== (DisplayColour other) const noexcept { return argb == other.argb; }
     constexpr bool operator!= (DisplayColour other) const noexcept { return argb != other.argb; }
 };

@@ -163,6 +163,11 @@ namespace DisplayModel
         return (showsPlus ? "+" : "") + number + " ct";
     }
 
+    const char* unitText (bool showHz) noexcept
+    {
+        return showHz ? "Hz" : "Ct";
+    }
+
     //==============================================================================
     Hold nextTick (const Hold& held, const PitchReading& latest) noexcept
     {

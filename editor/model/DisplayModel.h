@@ -123,6 +123,9 @@ namespace DisplayModel
     */
     std::string readoutText (const PitchReading&, float holdLevel, bool showHz);
 
+    /** The unit button's text, which names the unit the readout shows. */
+    const char* unitText (bool showHz) noexcept;
+
     //==============================================================================
     /** How much holdLevel falls on each tick without pitch, and the tick's period. */
     constexpr float holdDecayPerTick = 0.12f;

@@ -1,6 +1,7 @@
 #include "DisplayScene.h"
 
 #include "DisplayPalette.h"
+#include "NoteMath.h"
 
 #include <algorithm>
 
@@ -200,6 +201,47 @@ namespace DisplayScene
     }
 
     //==============================================================================
+    Operations unitButton (int width, int height, const std::string& text, bool highlighted, bool down, bool focused)
+    {
+        using namespace DisplayPalette;
+
+        // The face, half a pixel inside the bounds, in the button's colour
+        // made a little less saturated (more with the focus) and lit by the
+        // pointer; outlined in the colour the editor gives combo boxes.
+        constexpr float cornerSize = 6.0f;
+        const Rect face { 0.5f, 0.5f, std::max (0.0f, (float) width - 1.0f), std::max (0.0f, (float) height - 1.0f) };
+
+        auto colour = controlFaceColour.withMultipliedSaturation (focused ? 1.3f : 0.9f).withMultipliedAlpha (1.0f);
+
+        if (down || highlighted)
+            colour = colour.contrasting (down ? 0.2f : 0.05f);
+
+        Operations ops;
+        ops.push_back (filled (Kind::fillRoundedRectangle, face, colour, cornerSize));
+        ops.push_back (stroked (Kind::strokeRoundedRectangle, face, backgroundColour, outlineThickness, cornerSize));
+
+        // The text: the default face at 60 % of the height, at most 16, in a
+        // box indented from the rounded ends and from the top and bottom.
+        const auto fontHeight = std::min (16.0f, (float) height * 0.6f);
+        const auto yIndent = std::min (4, NoteMath::roundToNearestInt ((float) height * 0.3f));
+        const auto buttonCorner = std::min (height, width) / 2;
+        const auto indent = std::min (NoteMath::roundToNearestInt (fontHeight * 0.6f), 2 + buttonCorner / 2);
+        const auto textWidth = width - 2 * indent;
+
+        if (textWidth > 0 && ! text.empty())
+        {
+            auto op = filled (Kind::fittedText, { (float) indent, (float) yIndent, (float) textWidth, (float) (height - 2 * yIndent) },
+                              titleColour);
+            op.text = text;
+            op.fontHeight = fontHeight;
+            op.justification = Justification::centre;
+            op.maximumLines = 2;
+            ops.push_back (std::move (op));
+        }
+
+        return ops;
+    }
+
     IntRect referenceBox (int width, int height) noexcept
     {
         return { std::max (0, width - referenceBoxWidth), std::max (0, (height - referenceBoxHeight) / 2),

@@ -79,7 +79,8 @@ namespace DisplayScene
             strokePath,             // strokePath (path, PathStrokeType (thickness, joint, cap))
             text,                   // setFont (height, bold); drawText (text, rect, justification, true)
             saveAndClip,            // saveState(); reduceClipRegion (clip)
-            restore                 // restoreState()
+            restore,                // restoreState()
+            fittedText              // setFont (height, bold); drawFittedText (text, rect, justification, maximumLines)
         };
 
         Kind kind = Kind::fillAll;
@@ -101,6 +102,7 @@ namespace DisplayScene
         float fontHeight = 0.0f;
         bool bold = false;
         Justification justification = Justification::left;
+        int maximumLines = 1;
 
         IntRect clip;
     };
@@ -132,6 +134,13 @@ namespace DisplayScene
         it is dragged, in the control's own pixels.
     */
     Operations referenceControl (int width, int height, float valueHz, bool dragging);
+
+    /** The unit button as JUCE's default look draws a TextButton in the
+        editor's colours, in its own pixels: a rounded face, lighter while the
+        pointer is over it and lighter still while pressed, more saturated
+        while it has the keyboard focus, with its text ("Ct" or "Hz").
+    */
+    Operations unitButton (int width, int height, const std::string& text, bool highlighted, bool down, bool focused);
 
     /** The reference control's value box: 72 x 22 against the right edge,
         centred vertically, whatever the control's size.

@@ -119,6 +119,41 @@ TEST (DisplayColourMatchesJuce, TranslucentAndRandomPairs)
     }
 }
 
+TEST (DisplayColourMatchesJuce, ButtonLightingOverManyColours)
+{
+    // JUCE's default look lights a button by its saturation, then by black
+    // or white drawn over it: through hue, saturation and brightness in
+    // floats, and 8-bit overlay arithmetic.
+    std::vector<juce::Colour> colours { EditorPalette::controlFaceColour, EditorPalette::titleColour,
+                                        juce::Colours::black, juce::Colours::white, juce::Colour (0xff808080),
+                                        juce::Colour (0x00000000), juce::Colour (0x80ff0000) };
+    std::mt19937 random (2028);
+    std::uniform_int_distribution<juce::uint32> anyColour;
+    for (int i = 0; i < 50000; ++i)
+        colours.emplace_back (anyColour (random));
+
+    for (const auto c : colours)
+    {
+        ASSERT_EQ (ours (c).getPerceivedBrightness(), c.getPerceivedBrightness()) << c.toString();
+
+        for (const auto amount : { 0.0f, 0.05f, 0.2f, 0.5f, 0.9f, 1.0f, 1.3f, 3.0f })
+        {
+            ASSERT_EQ (ours (c).withMultipliedSaturation (amount).argb, c.withMultipliedSaturation (amount).getARGB())
+                << c.toString() << " saturation x " << amount;
+
+            if (amount <= 1.0f)
+            {
+                ASSERT_EQ (ours (c).contrasting (amount).argb, c.contrasting (amount).getARGB())
+                    << c.toString() << " contrasting " << amount;
+            }
+        }
+
+        const juce::Colour over (anyColour (random));
+        ASSERT_EQ (ours (c).overlaidWith (ours (over)).argb, c.overlaidWith (over).getARGB())
+            << over.toString() << " over " << c.toString();
+    }
+}
+
 //==============================================================================
 TEST (DisplayTextMatchesJuce, OneDecimalOverTheFloats)
 {
