@@ -22,7 +22,7 @@ QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProc
         tunerProcessor.referenceHz.store (ReferencePitch::constrain (newHz));
     };
 
-    referenceLabel.setText ("REFERENCE", juce::dontSendNotification);
+    referenceLabel.setText (DisplayModel::referenceCaption, juce::dontSendNotification);
     referenceLabel.setColour (juce::Label::textColourId, EditorPalette::captionColour);
     referenceLabel.setFont (EditorFonts::bold (11.0f));
     referenceLabel.setJustificationType (juce::Justification::centredRight);

@@ -123,6 +123,9 @@ namespace DisplayModel
     */
     std::string readoutText (const PitchReading&, float holdLevel, bool showHz);
 
+    /** The caption left of the reference control. */
+    constexpr const char* referenceCaption = "REFERENCE";
+
     /** The unit button's text, which names the unit the readout shows. */
     const char* unitText (bool showHz) noexcept;
 
