@@ -2,7 +2,8 @@
 # characters the display draws (the "glyphs" of display-geometry.json), as
 # WOFF2 for a page to draw with, beside the typeface's licence:
 #
-#   cmake -DGEOMETRY=display-geometry.json -DOUTPUT_DIR=web-fonts -P OrvantaWebFonts.cmake
+#   cmake -DGEOMETRY=display-geometry.json -DOUTPUT_DIR=web-fonts -DFONT_DIR=/usr/share/fonts/truetype/dejavu
+#         -P OrvantaWebFonts.cmake
 #
 # JUCE on Linux draws with the first of Verdana, Bitstream Vera Sans, Luxi
 # Sans, Liberation Sans and DejaVu Sans that it finds, which on Debian with
@@ -10,7 +11,6 @@
 # Brotli (python3-brotli) for WOFF2, it says so in one line and writes nothing.
 
 set (faces DejaVuSans DejaVuSans-Bold)
-set (font_folder /usr/share/fonts/truetype/dejavu)
 set (licence /usr/share/doc/fonts-dejavu-core/copyright)
 
 find_program (PYFTSUBSET pyftsubset)
@@ -27,7 +27,7 @@ file (WRITE "${OUTPUT_DIR}/glyphs.txt" "${glyphs}")
 
 foreach (face IN LISTS faces)
     # Hinting is of no use to a canvas, which scales the outlines itself.
-    execute_process (COMMAND "${PYFTSUBSET}" "${font_folder}/${face}.ttf"
+    execute_process (COMMAND "${PYFTSUBSET}" "${FONT_DIR}/${face}.ttf"
                              "--text-file=${OUTPUT_DIR}/glyphs.txt" --flavor=woff2 --no-hinting
                              "--output-file=${OUTPUT_DIR}/${face}.woff2"
                      RESULT_VARIABLE result
