@@ -24,7 +24,7 @@ QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProc
 
     referenceLabel.setText (DisplayModel::referenceCaption, juce::dontSendNotification);
     referenceLabel.setColour (juce::Label::textColourId, EditorPalette::captionColour);
-    referenceLabel.setFont (EditorFonts::bold (11.0f));
+    referenceLabel.setFont (EditorFonts::bold (DisplayModel::referenceCaptionFontHeight));
     referenceLabel.setJustificationType (juce::Justification::centredRight);
 
     unitButton.setColour (juce::TextButton::buttonColourId, EditorPalette::controlFaceColour);

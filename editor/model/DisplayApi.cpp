@@ -126,6 +126,11 @@ extern "C"
                                                   down != 0, focused != 0));
     }
 
+    int32_t orvanta_reference_caption_scene (int32_t width, int32_t height)
+    {
+        return flatten (DisplayScene::referenceCaption (width, height));
+    }
+
     const OrvantaDisplayOperation* orvanta_scene_operations (void) { return lastScene().operations.data(); }
     const OrvantaDisplayPathStep* orvanta_scene_path_steps (void) { return lastScene().steps.data(); }
     const char* orvanta_scene_text (void) { return lastScene().text.c_str(); }

@@ -38,9 +38,10 @@
      kind 7 saveAndClip             save the state and clip to the whole
                                     pixels (clipX, clipY, clipWidth, clipHeight)
      kind 8 restore                 restore the state saved last
-     kind 9 fittedText              as text, but in up to maximumLines lines,
-                                    squeezed to fit the rectangle's width
-                                    where it is too wide
+     kind 9 fittedText              as text, but laid out as JUCE's
+                                    drawFittedText lays it out: in up to
+                                    maximumLines lines, squeezed to fit the
+                                    rectangle's width where it is too wide
    Path steps: kind 0 starts a sub-path at (x, y); 1 is a line to (x, y);
    2 a quadratic curve through (controlX, controlY) to (x, y); 3 a
    sub-path of its own: an arc around (x, y) with radius, from fromRadians
@@ -118,6 +119,11 @@ extern "C"
 */
     int32_t orvanta_unit_button_scene (int32_t width, int32_t height, int32_t showHz, int32_t highlighted, int32_t down,
                                        int32_t focused);
+
+    /** Builds the "REFERENCE" caption's scene, in its own pixels (94 x 29 in
+    the editor); returns the number of operations.
+*/
+    int32_t orvanta_reference_caption_scene (int32_t width, int32_t height);
 
     /** The last scene built: its operations, its path steps and its texts. */
     const OrvantaDisplayOperation* orvanta_scene_operations (void);

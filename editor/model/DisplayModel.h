@@ -123,8 +123,9 @@ namespace DisplayModel
     */
     std::string readoutText (const PitchReading&, float holdLevel, bool showHz);
 
-    /** The caption left of the reference control. */
+    /** The caption left of the reference control, and its bold font's height. */
     constexpr const char* referenceCaption = "REFERENCE";
+    constexpr float referenceCaptionFontHeight = 11.0f;
 
     /** The unit button's text, which names the unit the readout shows. */
     const char* unitText (bool showHz) noexcept;

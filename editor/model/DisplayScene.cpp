@@ -242,6 +242,21 @@ namespace DisplayScene
         return ops;
     }
 
+    Operations referenceCaption (int width, int height)
+    {
+        const Rect textArea { 5.0f, 1.0f, (float) std::max (0, width - 10), (float) std::max (0, height - 2) };
+
+        Operations ops;
+        auto op = filled (Kind::fittedText, textArea, DisplayPalette::captionColour);
+        op.text = DisplayModel::referenceCaption;
+        op.fontHeight = DisplayModel::referenceCaptionFontHeight;
+        op.bold = true;
+        op.justification = Justification::right;
+        op.maximumLines = std::max (1, (int) (textArea.height / DisplayModel::referenceCaptionFontHeight));
+        ops.push_back (std::move (op));
+        return ops;
+    }
+
     IntRect referenceBox (int width, int height) noexcept
     {
         return { std::max (0, width - referenceBoxWidth), std::max (0, (height - referenceBoxHeight) / 2),

@@ -142,6 +142,13 @@ namespace DisplayScene
     */
     Operations unitButton (int width, int height, const std::string& text, bool highlighted, bool down, bool focused);
 
+    /** The "REFERENCE" caption as JUCE's default look draws a Label in the
+        editor's colours and font, in its own pixels (94 x 29 in the editor):
+        the text against the right, inside the label's border of 5 pixels at
+        the sides and 1 at top and bottom.
+    */
+    Operations referenceCaption (int width, int height);
+
     /** The reference control's value box: 72 x 22 against the right edge,
         centred vertically, whatever the control's size.
     */

@@ -1,5 +1,6 @@
-// The unit button as the display model draws it, against the TextButton
-// that JUCE's default look draws in the editor, pixel for pixel.
+// The unit button and the caption as the display model draws them, against
+// the TextButton and the Label that JUCE's default look draws in the editor,
+// pixel for pixel.
 
 #include "EditorStateProbe.h"
 #include "EditorTestSupport.h"
@@ -73,4 +74,23 @@ TEST (UnitButtonLook, ModelDrawsWhatTheTextButtonDraws)
     }
 
     button.setState (juce::Button::buttonNormal);
+}
+
+TEST (ReferenceCaptionLook, ModelDrawsWhatTheLabelDraws)
+{
+    ORVANTA_REQUIRE_FONT();
+
+    QuillmarkAudioProcessor processor;
+    QuillmarkAudioProcessorEditor editor (processor);
+    auto& label = EditorStateProbe::referenceLabel (editor);
+    const auto width = label.getWidth(), height = label.getHeight();
+
+    const auto drawnByJuce = label.createComponentSnapshot (label.getLocalBounds(), true, 1.0f);
+    const auto drawnByModel = replayed (DisplayScene::referenceCaption (width, height), width, height);
+
+    ASSERT_EQ (drawnByJuce.getBounds(), drawnByModel.getBounds());
+    EXPECT_EQ (differingPixels (drawnByJuce, drawnByModel), 0);
+
+    // The text is there to compare: its pixels are not all clear.
+    EXPECT_GT (differingPixels (drawnByModel, replayed ({}, width, height)), 50);
 }
