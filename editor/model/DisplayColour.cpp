@@ -20,8 +20,12 @@ namespace
         return (argb & 0x00ffffffu) | ((std::uint32_t) alpha << 24);
     }
 
-    /** Each colour channel scaled by the alpha, rounding as JUCE's pixels do. */
-    std::uint32_t premultiplied (std::uint32_t argb) noexcept
+    /** A colour with each of its colour channels mapped with its alpha, as
+        JUCE's pixels premultiply and unpremultiply: opaque colours stay as
+        they are, and a clear one becomes all zeros.
+    */
+    template <typename ChannelMapping>
+    std::uint32_t withChannelsMapped (std::uint32_t argb, ChannelMapping mapping) noexcept
     {
         const auto alpha = argb >> 24;
 
@@ -34,27 +38,24 @@ namespace
         std::uint32_t result = alpha << 24;
 
         for (int shift = 0; shift <= 16; shift += 8)
-            result |= ((((argb >> shift) & 0xffu) * alpha + 0x7fu) >> 8) << shift;
+            result |= mapping ((argb >> shift) & 0xffu, alpha) << shift;
 
         return result;
     }
 
+    /** Each colour channel scaled by the alpha, rounding as JUCE's pixels do. */
+    std::uint32_t premultiplied (std::uint32_t argb) noexcept
+    {
+        return withChannelsMapped (argb, [] (std::uint32_t c, std::uint32_t alpha) noexcept {
+            return (c * alpha + 0x7fu) >> 8;
+        });
+    }
+
     std::uint32_t unpremultiplied (std::uint32_t argb) noexcept
     {
-        const auto alpha = argb >> 24;
-
-        if (alpha == 0xff)
-            return argb;
-
-        if (alpha == 0)
-            return 0;
-
-        std::uint32_t result = alpha << 24;
-
-        for (int shift = 0; shift <= 16; shift += 8)
-            result |= std::min (0xffu, (((argb >> shift) & 0xffu) * 0xffu) / alpha) << shift;
-
-        return result;
+        return withChannelsMapped (argb, [] (std::uint32_t c, std::uint32_t alpha) noexcept {
+            return std::min (0xffu, (c * 0xffu) / alpha);
+        });
     }
 
     /** Moves a pixel towards another by amount/256, two channels at a time

@@ -10,22 +10,29 @@
 
 namespace
 {
-    juce::Image replayed (const DisplayScene::Operations& operations, int width, int height)
+    /** How many pixels differ between the component as JUCE draws it and
+        the scene as the model draws it, both at a scale.
+    */
+    int pixelsDifferingFromJuce (juce::Component& component, const DisplayScene::Operations& scene, float scale)
     {
-        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        SceneReplay::replay (g, operations);
-        return image;
-    }
+        const auto drawnByJuce = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 
-    int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
+        juce::Image drawnByModel (juce::Image::ARGB, drawnByJuce.getWidth(), drawnByJuce.getHeight(), true,
+                                  juce::SoftwareImageType());
+        {
+            juce::Graphics g (drawnByModel);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            SceneReplay::replay (g, scene);
+        }
+
         int count = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        for (int y = 0; y < drawnByJuce.getHeight(); ++y)
+            for (int x = 0; x < drawnByJuce.getWidth(); ++x)
+                count += drawnByJuce.getPixelAt (x, y) != drawnByModel.getPixelAt (x, y) ? 1 : 0;
         return count;
     }
+
+    constexpr float scales[] { 1.0f, 2.0f };
 }
 
 TEST (UnitButtonLook, ModelDrawsWhatTheTextButtonDraws)
@@ -46,8 +53,6 @@ TEST (UnitButtonLook, ModelDrawsWhatTheTextButtonDraws)
     };
     const Case cases[] { { juce::Button::buttonNormal, false }, { juce::Button::buttonOver, false }, { juce::Button::buttonDown, false }, { juce::Button::buttonNormal, true }, { juce::Button::buttonOver, true }, { juce::Button::buttonDown, true } };
 
-    juce::Image normal;
-
     for (const auto& c : cases)
     {
         if (c.showHz != (button.getButtonText() == "Hz"))
@@ -55,22 +60,19 @@ TEST (UnitButtonLook, ModelDrawsWhatTheTextButtonDraws)
         ASSERT_EQ (button.getButtonText(), DisplayModel::unitText (c.showHz));
 
         button.setState (c.state);
-        const auto what = button.getButtonText() + ", state " + juce::String ((int) c.state);
+        const auto over = c.state == juce::Button::buttonOver, down = c.state == juce::Button::buttonDown;
+        const auto scene = DisplayScene::unitButton (width, height, DisplayModel::unitText (c.showHz), over, down, false);
 
-        const auto drawnByJuce = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
-        const auto drawnByModel = replayed (DisplayScene::unitButton (width, height, DisplayModel::unitText (c.showHz),
-                                                                      c.state == juce::Button::buttonOver,
-                                                                      c.state == juce::Button::buttonDown, false),
-                                            width, height);
+        for (const auto scale : scales)
+            EXPECT_EQ (pixelsDifferingFromJuce (button, scene, scale), 0)
+                << button.getButtonText() << ", state " << (int) c.state << ", scale " << scale;
 
-        ASSERT_EQ (drawnByJuce.getBounds(), drawnByModel.getBounds()) << what;
-        EXPECT_EQ (differingPixels (drawnByJuce, drawnByModel), 0) << what;
-
-        // The looks differ from each other where the face is, so the comparison can tell them apart.
-        if (c.state == juce::Button::buttonNormal)
-            normal = drawnByModel;
-        else
-            EXPECT_NE (drawnByModel.getPixelAt (width / 2, 3), normal.getPixelAt (width / 2, 3)) << what;
+        // The looks differ from each other, so the comparison can tell them apart.
+        const auto normal = DisplayScene::unitButton (width, height, DisplayModel::unitText (c.showHz), false, false, false);
+        if (over || down)
+        {
+            EXPECT_GT (pixelsDifferingFromJuce (button, normal, 1.0f), 500) << "state " << (int) c.state;
+        }
     }
 
     button.setState (juce::Button::buttonNormal);
@@ -83,14 +85,11 @@ TEST (ReferenceCaptionLook, ModelDrawsWhatTheLabelDraws)
     QuillmarkAudioProcessor processor;
     QuillmarkAudioProcessorEditor editor (processor);
     auto& label = EditorStateProbe::referenceLabel (editor);
-    const auto width = label.getWidth(), height = label.getHeight();
+    const auto scene = DisplayScene::referenceCaption (label.getWidth(), label.getHeight());
 
-    const auto drawnByJuce = label.createComponentSnapshot (label.getLocalBounds(), true, 1.0f);
-    const auto drawnByModel = replayed (DisplayScene::referenceCaption (width, height), width, height);
+    for (const auto scale : scales)
+        EXPECT_EQ (pixelsDifferingFromJuce (label, scene, scale), 0) << "scale " << scale;
 
-    ASSERT_EQ (drawnByJuce.getBounds(), drawnByModel.getBounds());
-    EXPECT_EQ (differingPixels (drawnByJuce, drawnByModel), 0);
-
-    // The text is there to compare: its pixels are not all clear.
-    EXPECT_GT (differingPixels (drawnByModel, replayed ({}, width, height)), 50);
+    // The text is there to compare: an empty scene differs from it.
+    EXPECT_GT (pixelsDifferingFromJuce (label, {}, 1.0f), 50);
 }
