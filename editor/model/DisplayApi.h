@@ -34,7 +34,8 @@
                                     default face, fontHeight pixels high,
                                     bold or regular, centred vertically in
                                     the rectangle and horizontally at the
-                                    left (0), the centre (1) or the right (2)
+                                    left (0), the centre (1) or the right (2),
+                                    ending in an ellipsis where it is too wide
      kind 7 saveAndClip             save the state and clip to the whole
                                     pixels (clipX, clipY, clipWidth, clipHeight)
      kind 8 restore                 restore the state saved last
@@ -48,6 +49,8 @@
    to toRadians measured clockwise from 12 o'clock (a canvas angle is this
    minus pi / 2).
    Colours are ARGB, 8 bits each, alpha in the top byte, not premultiplied.
+   Where the scenes sit in the editor (the unit button, the caption and the
+   reference control) is in display-geometry.json.
 */
 
 #ifdef __cplusplus

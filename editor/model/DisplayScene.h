@@ -149,11 +149,12 @@ namespace DisplayScene
     */
     Operations referenceCaption (int width, int height);
 
-    /** The reference control's value box: 72 x 22 against the right edge,
-        centred vertically, whatever the control's size.
-    */
+    /** The size of the reference control's value box. */
     constexpr int referenceBoxWidth = 72;
     constexpr int referenceBoxHeight = 22;
 
+    /** The reference control's value box: against the control's right edge,
+        centred vertically, and of its own size whatever the control's.
+    */
     IntRect referenceBox (int width, int height) noexcept;
 }

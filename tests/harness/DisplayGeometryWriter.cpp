@@ -156,6 +156,7 @@ int main (int argc, char** argv)
     const auto g = TunerDisplay::Geometry::forSize (width, height);
     const auto control = childBounds<ReferenceDragControl> (width, height);
     const auto unitButton = childBounds<juce::TextButton> (width, height);
+    const auto caption = childBounds<juce::Label> (width, height);
 
     if (control.isEmpty())
     {
@@ -177,6 +178,7 @@ int main (int argc, char** argv)
                                 { "screenArea", rectangleValue (g.clip) },
                                 { "referenceControl", rectangleValue (control) },
                                 { "unitButton", rectangleValue (unitButton) },
+                                { "referenceCaption", rectangleValue (caption) },
                                 { "tickMilliseconds", DisplayModel::tickMilliseconds },
                                 { "hertzPerPixel", DisplayModel::hertzPerPixel },
                                 { "glyphs", glyphsDrawn (g) } });
