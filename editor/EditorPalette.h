@@ -1,15 +1,14 @@
 #pragma once
 
 #include "DisplayPalette.h"
-
-#include <juce_graphics/juce_graphics.h>
+#include "ModelToJuce.h"
 
 /** The palette of DisplayPalette as juce::Colour, for the JUCE widgets and
     the painters.
 */
 namespace EditorPalette
 {
-    inline juce::Colour toJuce (DisplayColour c) { return juce::Colour (c.argb); }
+    using ModelToJuce::toJuce;
 
     inline const juce::Colour backgroundColour { toJuce (DisplayPalette::backgroundColour) };
     inline const juce::Colour panelTopColour { toJuce (DisplayPalette::panelTopColour) };

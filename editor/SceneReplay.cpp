@@ -1,6 +1,7 @@
 #include "SceneReplay.h"
 
 #include "EditorFonts.h"
+#include "ModelToJuce.h"
 
 namespace SceneReplay
 {
@@ -9,9 +10,7 @@ namespace SceneReplay
         using DisplayScene::Operation;
         using DisplayScene::PathStep;
 
-        juce::Colour colourOf (DisplayColour c) noexcept { return juce::Colour (c.argb); }
-
-        juce::Rectangle<float> rectangleOf (DisplayModel::Rect r) noexcept { return { r.x, r.y, r.width, r.height }; }
+        using ModelToJuce::toJuce;
 
         juce::Justification justificationOf (DisplayScene::Justification j) noexcept
         {
@@ -56,13 +55,13 @@ namespace SceneReplay
         {
             if (! op.hasGradient)
             {
-                g.setColour (colourOf (op.colour));
+                g.setColour (toJuce (op.colour));
                 return;
             }
 
             const auto& gradient = op.gradient;
-            g.setGradientFill (juce::ColourGradient (colourOf (gradient.colour1), gradient.point1.x, gradient.point1.y,
-                                                     colourOf (gradient.colour2), gradient.point2.x, gradient.point2.y,
+            g.setGradientFill (juce::ColourGradient (toJuce (gradient.colour1), gradient.point1.x, gradient.point1.y,
+                                                     toJuce (gradient.colour2), gradient.point2.x, gradient.point2.y,
                                                      false));
         }
     }
@@ -76,27 +75,27 @@ namespace SceneReplay
             switch (op.kind)
             {
                 case Kind::fillAll:
-                    g.fillAll (colourOf (op.colour));
+                    g.fillAll (toJuce (op.colour));
                     break;
 
                 case Kind::fillRoundedRectangle:
                     setFill (g, op);
-                    g.fillRoundedRectangle (rectangleOf (op.rect), op.cornerSize);
+                    g.fillRoundedRectangle (toJuce (op.rect), op.cornerSize);
                     break;
 
                 case Kind::strokeRoundedRectangle:
                     setFill (g, op);
-                    g.drawRoundedRectangle (rectangleOf (op.rect), op.cornerSize, op.thickness);
+                    g.drawRoundedRectangle (toJuce (op.rect), op.cornerSize, op.thickness);
                     break;
 
                 case Kind::fillEllipse:
                     setFill (g, op);
-                    g.fillEllipse (rectangleOf (op.rect));
+                    g.fillEllipse (toJuce (op.rect));
                     break;
 
                 case Kind::strokeEllipse:
                     setFill (g, op);
-                    g.drawEllipse (rectangleOf (op.rect), op.thickness);
+                    g.drawEllipse (toJuce (op.rect), op.thickness);
                     break;
 
                 case Kind::strokePath:
@@ -107,20 +106,20 @@ namespace SceneReplay
                 case Kind::text:
                     setFill (g, op);
                     g.setFont (op.bold ? EditorFonts::bold (op.fontHeight) : EditorFonts::regular (op.fontHeight));
-                    g.drawText (juce::String::fromUTF8 (op.text.c_str()), rectangleOf (op.rect), justificationOf (op.justification),
+                    g.drawText (juce::String::fromUTF8 (op.text.c_str()), toJuce (op.rect), justificationOf (op.justification),
                                 true);
                     break;
 
                 case Kind::fittedText:
                     setFill (g, op);
                     g.setFont (op.bold ? EditorFonts::bold (op.fontHeight) : EditorFonts::regular (op.fontHeight));
-                    g.drawFittedText (juce::String::fromUTF8 (op.text.c_str()), rectangleOf (op.rect).toNearestInt(),
+                    g.drawFittedText (juce::String::fromUTF8 (op.text.c_str()), toJuce (op.rect).toNearestInt(),
                                       justificationOf (op.justification), op.maximumLines);
                     break;
 
                 case Kind::saveAndClip:
                     g.saveState();
-                    g.reduceClipRegion (juce::Rectangle<int> (op.clip.x, op.clip.y, op.clip.width, op.clip.height));
+                    g.reduceClipRegion (toJuce (op.clip));
                     break;
 
                 case Kind::restore:

@@ -1,13 +1,10 @@
 #include "TunerDisplay.h"
 
+#include "ModelToJuce.h"
+
 namespace TunerDisplay
 {
-    namespace
-    {
-        juce::Rectangle<float> toJuce (DisplayModel::Rect r) noexcept { return { r.x, r.y, r.width, r.height }; }
-        juce::Rectangle<int> toJuce (DisplayModel::IntRect r) noexcept { return { r.x, r.y, r.width, r.height }; }
-        juce::Colour toJuce (DisplayColour c) noexcept { return juce::Colour (c.argb); }
-    }
+    using ModelToJuce::toJuce;
 
     Geometry Geometry::forSize (int width, int height)
     {
