@@ -181,7 +181,7 @@ int main (int argc, char** argv)
                                 { "screenArea", rectangleValue (g.clip) },
                                 { "referenceControl", rectangleValue (control) },
                                 { "titleBar", object ({ { "height", TitleBarLayout::height },
-                                                        { "optionsButton", rectangleValue (TitleBarLayout::optionsButton()) } }) } },
+                                                        { "optionsButton", rectangleValue (TitleBarLayout::optionsButton()) } }) },
                                 { "unitButton", rectangleValue (unitButton) },
                                 { "referenceCaption", rectangleValue (caption) },
                                 { "tickMilliseconds", DisplayModel::tickMilliseconds },
