@@ -17,8 +17,9 @@
     one inverse. That is some 3 × 2048 × log2 (2048) butterflies instead of
     maxTau × W squared differences.
     Everything is computed in double precision and stored as float, like the
-    straightforward sum. The lag just past the range, maxTau + 1, is summed
-    over the W - 1 pairs that fit in the window and scaled to W pairs.
+    straightforward sum. The lag just past the range, maxTau + 1, sums the
+    W - 1 pairs that fit in the window and takes its last pair, which would
+    need the sample after the window, at lag maxTau.
 
     The buffers are made by the constructor, so compute() allocates nothing.
 */

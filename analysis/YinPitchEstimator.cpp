@@ -10,24 +10,29 @@ namespace
     constexpr float curvatureGuard = 1.0e-6f;
     constexpr float refinementFactor = 0.5f;
 
-    /** The difference at the lag just past the range: its W pairs would
-        read one sample past the window, so the W - 1 that fit are summed
-        and scaled to W.
+    /** The difference at the lag just past the range. Its last pair would
+        need the sample after the window, so that one pair is taken at lag
+        maxTau instead: the step from d[maxTau] is then exactly the step of
+        the W - 1 pairs that fit.
     */
     float differenceBeyondTheRange (const float* window, int maxTau) noexcept
     {
-        const int pairs = YinPitchEstimator::windowLength - maxTau - 1;
+        const int pairs = YinPitchEstimator::windowLength - maxTau;
         const int lag = maxTau + 1;
         double sum = 0.0;
 
-        for (int j = 0; j < pairs; ++j)
+        for (int j = 0; j < pairs - 1; ++j)
         {
             const float delta = window[j] - window[j + lag];
             const float square = delta * delta;
             sum += square;
         }
 
-        return (float) (sum * (pairs + 1) / pairs);
+        const float lastDelta = window[pairs - 1] - window[pairs - 1 + maxTau];
+        const float lastSquare = lastDelta * lastDelta;
+        sum += lastSquare;
+
+        return (float) sum;
     }
 }
 

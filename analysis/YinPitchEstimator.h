@@ -69,7 +69,7 @@ public:
         sum of squared differences over the first W = 4096 - maxTau samples;
         d[0] is set to 0. d[maxTau + 1], the lag just past the range that
         refines a period chosen at maxTau, sums the W - 1 pairs that fit in
-        the window and is scaled to W pairs.
+        the window and takes the last pair at lag maxTau.
 
         @param difference  maxTau + 2 values, written
     */
