@@ -70,12 +70,17 @@ pipewire_packages=(
 # The libFuzzer targets (tools/fuzz.sh): clang 14 and its runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
+# The real-instrument measurements of tools/accuracy.py: notes rendered by
+# fluidsynth from the FluidR3 soundfont, and aubio's pitch tracker beside ours.
+accuracy_packages=(fluidsynth fluid-soundfont-gm aubio-tools python3-numpy)
+
 while [ $# -gt 0 ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
         --pipewire) packages+=("${pipewire_packages[@]}") ;;
         --fuzz) packages+=("${fuzz_packages[@]}") ;;
+        --accuracy) packages+=("${accuracy_packages[@]}") ;;
         *) break ;;
     esac
     shift
