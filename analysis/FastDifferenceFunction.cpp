@@ -99,4 +99,17 @@ void FastDifferenceFunction::compute (const float* window, int maxTau, float* d)
         const double value = headEnergy + laggedEnergy - 2.0 * correlation[(size_t) tau];
         d[tau] = value > floor ? (float) value : 0.0f;
     }
+
+    // The lag past the range has room for W - 1 pairs; its circular
+    // correlation holds one more, the last head sample times the window's
+    // first, which comes off again. The missing last pair is taken at lag
+    // maxTau.
+    const int beyond = maxTau + 1;
+    const int pairsBeyond = pairs - 1;
+    const double headEnergyBeyond = squareSums[(size_t) pairsBeyond];
+    const double laggedEnergyBeyond = squareSums[(size_t) windowLength] - squareSums[(size_t) beyond];
+    const double correlationBeyond = correlation[(size_t) beyond] - centred[(size_t) pairsBeyond] * centred[0];
+    const double lastDelta = centred[(size_t) pairsBeyond] - centred[(size_t) windowLength - 1];
+    const double valueBeyond = headEnergyBeyond + laggedEnergyBeyond - 2.0 * correlationBeyond + lastDelta * lastDelta;
+    d[beyond] = valueBeyond > floor ? (float) valueBeyond : 0.0f;
 }

@@ -9,6 +9,31 @@ namespace
     constexpr double longestPeriodDivisor = 55.0;
     constexpr float curvatureGuard = 1.0e-6f;
     constexpr float refinementFactor = 0.5f;
+
+    /** The difference at the lag just past the range. Its last pair would
+        need the sample after the window, so that one pair is taken at lag
+        maxTau instead: the step from d[maxTau] is then exactly the step of
+        the W - 1 pairs that fit.
+    */
+    float differenceBeyondTheRange (const float* window, int maxTau) noexcept
+    {
+        const int pairs = YinPitchEstimator::windowLength - maxTau;
+        const int lag = maxTau + 1;
+        double sum = 0.0;
+
+        for (int j = 0; j < pairs - 1; ++j)
+        {
+            const float delta = window[j] - window[j + lag];
+            const float square = delta * delta;
+            sum += square;
+        }
+
+        const float lastDelta = window[pairs - 1] - window[pairs - 1 + maxTau];
+        const float lastSquare = lastDelta * lastDelta;
+        sum += lastSquare;
+
+        return (float) sum;
+    }
 }
 
 static_assert (YinPitchEstimator::periodCap <= YinPitchEstimator::windowLength / 2,
@@ -70,14 +95,16 @@ void YinPitchEstimator::computeDifference (const float* window, int maxTau, floa
 
         d[tau] = (float) sum;
     }
+
+    d[maxTau + 1] = differenceBeyondTheRange (window, maxTau);
 }
 
-void YinPitchEstimator::normaliseDifference (const float* d, int maxTau, float* c) noexcept
+void YinPitchEstimator::normaliseDifference (const float* d, int longestLag, float* c) noexcept
 {
     c[0] = 1.0f;
     double runningSum = 0.0;
 
-    for (int tau = 1; tau <= maxTau; ++tau)
+    for (int tau = 1; tau <= longestLag; ++tau)
     {
         runningSum += d[tau];
         const float weighted = (float) tau * d[tau];
@@ -110,20 +137,29 @@ int YinPitchEstimator::choosePeriod (const float* c, PeriodRange range) noexcept
 
 float YinPitchEstimator::refinePeriod (const float* c, int period, PeriodRange range) noexcept
 {
-    auto refined = (float) period;
+    const float s0 = c[period - 1];
+    const float s1 = c[period];
+    const float s2 = c[period + 1];
+    const float den = (s0 - 2.0f * s1) + s2;
+    const bool curved = std::abs (den) > curvatureGuard;
 
     if (range.minTau < period && period < range.maxTau)
-    {
-        const float s0 = c[period - 1];
-        const float s1 = c[period];
-        const float s2 = c[period + 1];
-        const float den = (s0 - 2.0f * s1) + s2;
+        return curved ? (float) period + refinementFactor * (s0 - s2) / den : (float) period;
 
-        if (std::abs (den) > curvatureGuard)
-            refined = (float) period + refinementFactor * (s0 - s2) / den;
+    // No test of whole lags can tell a dip just inside an end from one just
+    // outside it, so the vertex decides: a period chosen at an end is
+    // refined with the curve one lag beyond that end, and is a pitch only if
+    // the vertex lies no more than one sample beyond the end.
+    if (den > curvatureGuard)
+    {
+        const float vertex = (float) period + refinementFactor * (s0 - s2) / den;
+        const bool nearEnough = (float) (range.minTau - 1) <= vertex && vertex <= (float) (range.maxTau + 1);
+        return nearEnough ? vertex : 0.0f;
     }
 
-    return refined;
+    // Flat, or bending down: the dip lies beyond the end unless the curve
+    // rises (or stays level) on both sides.
+    return s0 >= s1 && s2 >= s1 ? (float) period : 0.0f;
 }
 
 float YinPitchEstimator::estimate (const float* window, double sampleRate) noexcept
@@ -144,21 +180,27 @@ float YinPitchEstimator::estimate (const float* window, double sampleRate) noexc
     if (! range.isValid())
         return 0.0f;
 
-    // Both forms write d[0..maxTau] and the normalisation c[0..maxTau], and
-    // nothing past maxTau is read, so neither array needs clearing first.
+    // Both forms write d[0..maxTau + 1] and the normalisation c[0..maxTau + 1],
+    // and nothing past maxTau + 1 is read, so neither array needs clearing
+    // first.
     if (form == DifferenceForm::fast)
         fastDifference.compute (window, range.maxTau, difference.data());
     else
         computeDifference (window, range.maxTau, difference.data());
 
-    normaliseDifference (difference.data(), range.maxTau, normalised.data());
+    normaliseDifference (difference.data(), range.maxTau + 1, normalised.data());
 
     const int period = choosePeriod (normalised.data(), range);
 
     if (period == 0)
         return 0.0f;
 
-    const float frequency = (float) sampleRate / refinePeriod (normalised.data(), period, range);
+    const float refined = refinePeriod (normalised.data(), period, range);
+
+    if (! (refined > 0.0f))
+        return 0.0f;
+
+    const float frequency = (float) sampleRate / refined;
 
     // Sums that overflowed single precision can still slip through as an
     // infinite or NaN period; they must never reach the note arithmetic.

@@ -66,13 +66,17 @@ public:
     static float windowRms (const float* window) noexcept;
 
     /** The straightforward difference function: for every lag 1..maxTau, the
-        sum of squared differences over the first 4096 - maxTau samples.
-        d[0] is set to 0.
+        sum of squared differences over the first W = 4096 - maxTau samples;
+        d[0] is set to 0. d[maxTau + 1], the lag just past the range that
+        refines a period chosen at maxTau, sums the W - 1 pairs that fit in
+        the window and takes the last pair at lag maxTau.
+
+        @param difference  maxTau + 2 values, written
     */
     static void computeDifference (const float* window, int maxTau, float* difference) noexcept;
 
-    /** Cumulative-mean-normalised difference, c[0] = 1. */
-    static void normaliseDifference (const float* difference, int maxTau, float* normalised) noexcept;
+    /** Cumulative-mean-normalised difference of lags 1..longestLag, c[0] = 1. */
+    static void normaliseDifference (const float* difference, int longestLag, float* normalised) noexcept;
 
     /** The chosen integer period, or 0 when the curve has no acceptable dip:
         the absolute threshold with a walk down to the local minimum, else the
@@ -80,7 +84,10 @@ public:
     */
     static int choosePeriod (const float* normalised, PeriodRange range) noexcept;
 
-    /** Parabolic refinement of a period chosen inside the range. */
+    /** Parabolic refinement of the chosen period, or 0 when the curve's dip
+        lies further out than one sample beyond an end of the range. Reads the
+        normalised curve from minTau - 1 to maxTau + 1.
+    */
     static float refinePeriod (const float* normalised, int period, PeriodRange range) noexcept;
 
     /** The fundamental frequency of the window in hertz, or 0 for silence, no
@@ -95,6 +102,7 @@ public:
 private:
     DifferenceForm form;
     FastDifferenceFunction fastDifference;
-    std::array<float, periodCap + 1> difference {};
-    std::array<float, periodCap + 1> normalised {};
+    // Lags 0..maxTau and the one just past the range.
+    std::array<float, periodCap + 2> difference {};
+    std::array<float, periodCap + 2> normalised {};
 };

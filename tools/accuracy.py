@@ -13,12 +13,21 @@ noise at 40, 20 and 10 dB SNR, on the notes E, G# and C of each octave from
 E1 up to E6, at 44.1, 48, 96 and 192 kHz, 1.5 s each; and, for the edges of
 the range, sines and harmonic tones on the notes about the lowest periods
 searched. Every tone comes from a fixed seed, so the same analyser writes
-the same report. Needs python3-numpy; about a minute on two cores.
+the same report.
+
+Real instruments: every semitone of thirteen General MIDI instruments'
+usual ranges, rendered dry by fluidsynth from the FluidR3 soundfont at 44.1,
+48 and 96 kHz into a temporary folder, read by orvanta-analyze and by
+aubio's YIN tracker, against each note's true frequency measured from its
+spectrum. Needs python3-numpy, fluidsynth, fluid-soundfont-gm and aubio-tools
+(tools/install-deps.sh --accuracy).
 """
 
 import argparse
 import concurrent.futures
+import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -63,6 +72,44 @@ NAMES = ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"]
 # cap puts the floor at 93.75 Hz, between F#2 and G2.
 EDGE_NOTES = [28, 32, 33, 36, 40, 42, 43, 88]
 EDGE_KINDS = ["sine", "harmonic"]
+
+
+# Real instruments: every semitone of each one's usual range within E1..E6,
+# rendered dry (reverb and chorus off: chorus moves the pitch) from Debian's
+# FluidR3 soundfont, one note at a time, at the rates fluidsynth renders.
+SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+INSTRUMENT_RATES = [44100, 48000, 96000]
+HELD_SECONDS = 2.0
+# Each note's slot: held, released, then silenced.
+SLOT_SECONDS = 4.0
+NOTE_PEAK = 0.5
+# (name, General MIDI program counted from 0, lowest and highest MIDI note)
+INSTRUMENTS = [
+    ("piano", 0, 28, 88),
+    ("nylon guitar", 24, 40, 83),
+    ("steel guitar", 25, 40, 83),
+    ("clean electric guitar", 27, 40, 86),
+    ("overdriven guitar", 29, 40, 86),
+    ("fingered electric bass", 33, 28, 60),
+    ("picked electric bass", 34, 28, 60),
+    ("violin", 40, 55, 88),
+    ("cello", 42, 36, 76),
+    ("trumpet", 56, 54, 82),
+    ("alto sax", 65, 49, 80),
+    ("flute", 73, 60, 88),
+    ("choir", 52, 40, 81),
+]
+# The tuner's silence gate (an RMS) as aubio's gate in dB.
+SILENCE_GATE = 0.0012
+AUBIO = ["aubiopitch", "-p", "yin", "-B", str(WINDOW), "-H", str(HOP), "-s", f"{20 * math.log10(SILENCE_GATE):.1f}"]
+# A reading has settled once it names the note within this many cents.
+SETTLE_CENTS = 5.0
+# The true frequency: the fundamental's peak in the spectrum of the note's
+# steady part, this far from the equal-tempered note at most.
+STEADY_SECONDS = (0.3, 1.9)
+SEARCH_CENTS = 60.0
+INTERVALS = ["unison", "minor 2nd", "major 2nd", "minor 3rd", "major 3rd", "4th", "tritone", "5th",
+             "minor 6th", "major 6th", "minor 7th", "major 7th"]
 
 
 def note_name(n):
@@ -257,6 +304,11 @@ def median_of(readings):
     return float(np.median(readings.signed)) if readings.signed else None
 
 
+def edge_reading(readings):
+    median = median_of(readings)
+    return "no pitch" if median is None else f"{median:+.1f} ct"
+
+
 def lowest_read(edges, rate):
     """The lowest edge note whose sine is read right, with its median error."""
     for note in EDGE_NOTES:
@@ -276,18 +328,316 @@ def limits(edges):
     capped = "".join(f" At {rate_text(rate)} the cap lifts the floor to {rate} / {PERIOD_CAP} = "
                      f"{rate / PERIOD_CAP:g} Hz." for rate in RATES if rate / PERIOD_CAP > LOWEST_HZ)
     top = EDGE_NOTES[-1]
-    top_text = listing([f"{median_of(edges[(r, top, 'sine')]):+.1f} ct at {rate_text(r)}" for r in RATES])
+    top_text = listing([f"{edge_reading(edges[(r, top, 'sine')])} at {rate_text(r)}" for r in RATES])
+    below_read = any(edges[(r, n, kind)].signed for r in RATES for n in EDGE_NOTES
+                     if lowest[r][0] is not None and n < lowest[r][0] for kind in EDGE_KINDS)
+    below = "give no pitch or are read as the note at the floor" if below_read else "give no pitch"
     return (f"The periods searched run from about {LOWEST_HZ:g} Hz to {HIGHEST_HZ:g} Hz (the rate over each, "
-            f"truncated to whole samples), and the longest is capped at {PERIOD_CAP} samples.{capped} The lowest "
-            f"note read right (within {READ_RIGHT_CENTS:g} cents) is {listing(floors)}; the notes below it give no "
-            "pitch or are read as the note at the floor. At the top, the period of "
-            f"{note_name(top)} ({note_hz(top):.1f} Hz) lies on or beyond the shortest period searched, where no "
-            f"refinement is done: it reads as the rate over that period, {top_text}, as near as the truncated "
-            "period happens to lie.\n\n"
+            f"truncated to whole samples), and the longest is capped at {PERIOD_CAP} samples.{capped} A period "
+            "chosen at either end is refined from the curve one lag beyond that end, and a tone whose period lies "
+            "further than a sample beyond an end reads no pitch. The lowest note read right (within "
+            f"{READ_RIGHT_CENTS:g} cents) is {listing(floors)}; the notes below it {below}. At the top, "
+            f"{note_name(top)} ({note_hz(top):.1f} Hz) reads {top_text}. More than an octave above the shortest "
+            "period, a tone can still be read through a multiple of its period that lies in the range (3000 Hz at "
+            "48 kHz reads B, a twelfth down): that is outside what these edges mend.\n\n"
             "The noisy signals are pure sines, the hardest case: a sine has one partial to carry its period, so "
             "noise only 10 dB below it moves the difference function's minimum by tens of cents (the noise 10 dB "
             "rows). The many partials of a voice, string or horn all repeat the same period and should hold it "
             "better against noise; these tones do not measure that, as only the sines are given noise.")
+
+
+# ==============================================================================
+def variable_length(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def midi_file(program, notes):
+    """A one-track MIDI file: the program, then each note held for
+    HELD_SECONDS at the start of its slot and silenced a second before the
+    slot ends (480 ticks a beat at the default 120 beats a minute: 960 ticks
+    a second)."""
+    ticks = 960
+    events = [(0, bytes([0xC0, program]))]
+    for i, note in enumerate(notes):
+        start = round(i * SLOT_SECONDS * ticks)
+        events.append((start, bytes([0x90, note, 100])))
+        events.append((start + round(HELD_SECONDS * ticks), bytes([0x80, note, 0])))
+        # All sound off, a second before the next note: some releases ring on.
+        events.append((start + round((SLOT_SECONDS - 1.0) * ticks), bytes([0xB0, 120, 0])))
+    events.append((round(len(notes) * SLOT_SECONDS * ticks), b"\xff\x2f\x00"))
+    track, last = b"", 0
+    for time, data in events:
+        track += variable_length(time - last) + data
+        last = time
+    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480)
+            + b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
+def render(folder, program, notes, rate):
+    """The notes rendered dry by fluidsynth, mixed to mono, one array a note
+    from its first sound on."""
+    stem = os.path.join(folder, f"program{program}-{rate}")
+    with open(stem + ".mid", "wb") as f:
+        f.write(midi_file(program, notes))
+    run = subprocess.run(["fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", str(rate), "-T", "raw",
+                          "-O", "float", "-E", "little", "-F", stem + ".raw", SOUNDFONT, stem + ".mid"],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        raise RuntimeError(f"fluidsynth failed on program {program} at {rate} Hz: {run.stderr.strip()}")
+    signal = np.fromfile(stem + ".raw", dtype="<f4").reshape(-1, 2).astype(np.float64).mean(axis=1)
+    os.remove(stem + ".raw")
+    os.remove(stem + ".mid")
+
+    held = round(HELD_SECONDS * rate)
+    pieces = []
+    for i, note in enumerate(notes):
+        # fluidsynth starts a note at its next block, a few milliseconds late;
+        # the note starts with its first sound after its slot's silence.
+        slot = round(i * SLOT_SECONDS * rate)
+        sounding = np.flatnonzero(signal[slot:slot + held])
+        if len(sounding) == 0:
+            raise RuntimeError(f"program {program} note {note_name(note)} at {rate} Hz is silent")
+        start = slot + int(sounding[0])
+        if i > 0 and np.any(signal[start - round(0.5 * rate):slot]):
+            raise RuntimeError(f"program {program}: the note before {note_name(note)} is still sounding")
+        piece = signal[start:start + held]
+        pieces.append(piece * (NOTE_PEAK / np.max(np.abs(piece))))
+    return pieces
+
+
+def spectrum_peak(samples, rate, near_hz):
+    """The frequency of the strongest peak within SEARCH_CENTS of near_hz in
+    the spectrum of the steady part: Hann window, zero-padded eight times or
+    more, the peak refined by a parabola through the log magnitudes."""
+    steady = samples[round(STEADY_SECONDS[0] * rate):round(STEADY_SECONDS[1] * rate)]
+    size = 1 << (8 * len(steady) - 1).bit_length()
+    magnitude = np.abs(np.fft.rfft(steady * np.hanning(len(steady)), size))
+    ratio = 2.0 ** (SEARCH_CENTS / 1200.0)
+    low, high = int(near_hz / ratio * size / rate), int(near_hz * ratio * size / rate) + 1
+    k = low + int(np.argmax(magnitude[low:high + 1]))
+    a, b, c = np.log(magnitude[k - 1:k + 2] + 1e-300)
+    offset = 0.5 * (a - c) / (a - 2 * b + c)
+    return (k + offset) * rate / size, magnitude[k]
+
+
+def method_error_cents():
+    """The largest error of spectrum_peak on steady sines of known frequency
+    across the instruments' range, at every rate, in cents."""
+    rng = np.random.default_rng(7)
+    worst = 0.0
+    for rate in INSTRUMENT_RATES:
+        t = np.arange(round(HELD_SECONDS * rate)) / rate
+        for note in range(28, 89, 3):
+            f = note_hz(note) * 2.0 ** (rng.uniform(-40, 40) / 1200.0)
+            found, _ = spectrum_peak(np.sin(2 * np.pi * f * t + rng.uniform(0, 2 * np.pi)), rate, note_hz(note))
+            worst = max(worst, abs(1200.0 * math.log2(found / f)))
+    return worst
+
+
+class NoteTake:
+    """One rendered note: the true frequency of its fundamental, the stretch
+    of its second partial in cents, and each tracker's readings as (newest
+    sample, frequency or 0)."""
+
+    def __init__(self, instrument, note, rate, true_hz, stretch, readings):
+        self.instrument, self.note, self.rate = instrument, note, rate
+        self.true_hz, self.stretch, self.readings = true_hz, stretch, readings
+
+
+def orvanta_readings(tool, path):
+    run = subprocess.run([tool, path], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise RuntimeError(f"orvanta-analyze failed on {path}: {run.stderr.strip()}")
+    readings = []
+    for line in run.stdout.splitlines()[1:]:
+        sample, has_pitch, number, cents, _ = line.split(",")
+        hz = 440.0 * 2.0 ** ((int(number) + float(cents) / 100.0 - 69) / 12.0) if has_pitch == "1" else 0.0
+        readings.append((int(sample), hz))
+    return readings
+
+
+def aubio_readings(path, rate):
+    """aubio stamps each analysis with the start of its hop; its window ends
+    with the hop's last sample, which is the stamp the tuner's readings carry."""
+    run = subprocess.run(AUBIO + ["-i", path], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise RuntimeError(f"aubiopitch failed on {path}: {run.stderr.strip()}")
+    readings = []
+    for line in run.stdout.splitlines():
+        seconds, hz = line.split()
+        readings.append((round(float(seconds) * rate) + HOP - 1, max(0.0, float(hz))))
+    return readings
+
+
+def measure_note(tool, folder, job):
+    instrument, note, rate, samples, seed = job
+    true_hz, level = spectrum_peak(samples, rate, note_hz(note))
+    second, second_level = spectrum_peak(samples, rate, 2 * true_hz)
+    # A second partial lost in the spectrum says nothing of stretching.
+    stretch = 1200.0 * math.log2(second / (2 * true_hz)) if second_level > 1e-3 * level else None
+    path = os.path.join(folder, f"note{seed}.wav")
+    with open(path, "wb") as f:
+        f.write(wav_bytes(samples.astype("<f4"), rate))
+    readings = {"Orvanta": orvanta_readings(tool, path), "aubio": aubio_readings(path, rate)}
+    os.remove(path)
+    return NoteTake(instrument, note, rate, true_hz, stretch, readings)
+
+
+def measure_instruments(tool):
+    with tempfile.TemporaryDirectory() as folder:
+        renders = [(name, program, list(range(low, high + 1)), rate)
+                   for name, program, low, high in INSTRUMENTS for rate in INSTRUMENT_RATES]
+        workers = os.cpu_count() or 2
+        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+            rendered = list(pool.map(lambda r: render(folder, r[1], r[2], r[3]), renders))
+            jobs = [(name, note, rate, samples, (i, k))
+                    for i, ((name, _, notes, rate), pieces) in enumerate(zip(renders, rendered))
+                    for k, (note, samples) in enumerate(zip(notes, pieces))]
+            return list(pool.map(lambda job: measure_note(tool, folder, job), jobs))
+
+
+def midi_position(hz):
+    return 69 + 12 * math.log2(hz / 440.0)
+
+
+def folded_cents(hz, true_hz):
+    """Cents from the true frequency to the nearest octave of the reading:
+    the display names no octave."""
+    cents = 1200.0 * math.log2(hz / true_hz)
+    return cents - 1200.0 * round(cents / 1200.0)
+
+
+def is_held(take, sample):
+    """Whether the analysis ending at this sample has the held note alone in
+    its window."""
+    return WINDOW <= sample + 1 <= HELD_SECONDS * take.rate
+
+
+def interval_read(take, hz):
+    """Semitones from the true note's name up to the reading's, 0 for the
+    right name."""
+    return (round(midi_position(hz)) - round(midi_position(take.true_hz))) % 12
+
+
+def first_right_ms(take, tracker):
+    """When the first reading names the note within SETTLE_CENTS, from the
+    note's first sound."""
+    for sample, hz in take.readings[tracker]:
+        if hz > 0 and interval_read(take, hz) == 0 and abs(folded_cents(hz, take.true_hz)) <= SETTLE_CENTS:
+            return 1000.0 * (sample + 1) / take.rate
+    return None
+
+
+class TrackerFigures:
+    """One tracker's figures over an instrument's notes: the readings whose
+    window holds the held note alone, and the time each note takes to read
+    right."""
+
+    def __init__(self, takes, tracker):
+        self.held = self.pitched = self.right = 0
+        self.wrong = {}
+        self.errors = []
+        settle = [first_right_ms(take, tracker) for take in takes]
+        self.settle_ms = [ms for ms in settle if ms is not None]
+        self.never = len(settle) - len(self.settle_ms)
+        for take in takes:
+            for sample, hz in take.readings[tracker]:
+                if not is_held(take, sample):
+                    continue
+                self.held += 1
+                if hz <= 0:
+                    continue
+                self.pitched += 1
+                interval = interval_read(take, hz)
+                if interval == 0:
+                    self.right += 1
+                    self.errors.append(abs(folded_cents(hz, take.true_hz)))
+                else:
+                    self.wrong[interval] = self.wrong.get(interval, 0) + 1
+
+    def cells(self):
+        def share(count):
+            return f"{100.0 * count / self.held:.1f} %" if self.held else "–"
+
+        wrong = share(sum(self.wrong.values()))
+        if self.wrong:
+            common = sorted(self.wrong.items(), key=lambda item: -item[1])[:2]
+            wrong += " (" + ", ".join(f"{INTERVALS[i]} {100.0 * n / self.held:.1f} %" for i, n in common) + ")"
+        e = np.array(self.errors)
+        median = f"{np.median(e):.2f}" if len(e) else "–"
+        p95 = f"{np.percentile(e, 95):.2f}" if len(e) else "–"
+        settle = f"{np.median(self.settle_ms):.0f}" if self.settle_ms else "–"
+        if self.never:
+            settle += f" ({self.never} never)"
+        return [share(self.pitched), share(self.right), wrong, median, p95, settle]
+
+
+def note_spans(notes):
+    """Consecutive notes as spans: E1–Ab1, C2."""
+    spans, notes = [], sorted(notes)
+    for n in notes:
+        if spans and n == spans[-1][1] + 1:
+            spans[-1][1] = n
+        else:
+            spans.append([n, n])
+    return listing([note_name(a) if a == b else f"{note_name(a)}–{note_name(b)}" for a, b in spans])
+
+
+def held_share(take, tracker):
+    held = [hz for sample, hz in take.readings[tracker] if is_held(take, sample)]
+    return sum(1 for hz in held if hz > 0) / max(1, len(held))
+
+
+def signed_median(takes, tracker):
+    cents = [folded_cents(hz, take.true_hz) for take in takes for sample, hz in take.readings[tracker]
+             if hz > 0 and is_held(take, sample) and interval_read(take, hz) == 0]
+    return float(np.median(cents)) if cents else None
+
+
+def expectations(takes):
+    by_instrument = {name: [t for t in takes if t.instrument == name] for name, _, _, _ in INSTRUMENTS}
+    silent = []
+    for name, group in by_instrument.items():
+        silent_at = {}
+        for t in group:
+            silent_at.setdefault(t.note, []).append(held_share(t, "Orvanta") < 0.5)
+        notes = [note for note, silent_rates in silent_at.items() if all(silent_rates)]
+        if notes:
+            silent.append(f"{name} {note_spans(notes)}")
+    silent_text = (f"Notes that read nothing (no pitch in most of the held note at every rate): {listing(silent)}, "
+                   "all below the lowest note the tuner reads. " if silent else "Every note reads a pitch. ")
+
+    piano = by_instrument["piano"]
+    registers = [("below C3", lambda n: n < 48), ("C3 to B4", lambda n: 48 <= n < 72), ("C5 and up", lambda n: n >= 72)]
+    parts = []
+    for label, inside_register in registers:
+        group = [t for t in piano if inside_register(t.note)]
+        if not group:
+            continue
+        stretches = [t.stretch for t in group if t.stretch is not None]
+        ours = signed_median(group, "Orvanta")
+        stretch = f"second partial {np.median(stretches):+.1f} ct from twice the fundamental, " if stretches else ""
+        reading = f"Orvanta's median reading {ours:+.1f} ct" if ours is not None else "no reading"
+        parts.append(f"{label}: {stretch}{reading}")
+    piano_text = ("The piano's partials are stretched (each lies a little above its whole multiple of the "
+                  "fundamental), and a period tracker hears the period the partials share, not the fundamental "
+                  f"alone. Against the fundamental's own frequency, {'; '.join(parts)}. So a piano reads a little "
+                  "sharp of its fundamentals on either tracker, and many of its notes take longer to settle within "
+                  f"{SETTLE_CENTS:g} cents of the fundamental, or never do (the table's \"never\").\n\n")
+
+    settle = {tracker: [ms for t in takes for ms in [first_right_ms(t, tracker)] if ms is not None]
+              for tracker in ("Orvanta", "aubio")}
+    settle_text = (f"A reading settles (names the note within {SETTLE_CENTS:g} cents) a median "
+                   f"{np.median(settle['Orvanta']):.0f} ms after the note starts, and 90 % of notes within "
+                   f"{np.percentile(settle['Orvanta'], 90):.0f} ms (aubio: {np.median(settle['aubio']):.0f} and "
+                   f"{np.percentile(settle['aubio'], 90):.0f} ms): the window must first fill with the note "
+                   f"({WINDOW / 48:.0f} ms at 48 kHz), and the tuner's smoothing follows it over a few analyses.")
+    return silent_text + "\n\n" + piano_text + settle_text
 
 
 # ==============================================================================
@@ -305,7 +655,45 @@ def wrapped(part):
                        for p in part.split("\n\n"))
 
 
-def report(version, rows, edges, octaves):
+def instrument_part(takes, method_error):
+    lines = []
+    for name, _, low, high in INSTRUMENTS:
+        group = [t for t in takes if t.instrument == name]
+        for tracker in ("Orvanta", "aubio"):
+            first = [name, f"{note_name(low)}–{note_name(high)}"] if tracker == "Orvanta" else ["", ""]
+            lines.append(first + [tracker] + TrackerFigures(group, tracker).cells())
+    return [
+        "## Real instruments",
+        f"Every semitone of each instrument's usual range within E1 to E6, one note at a time, held "
+        f"{HELD_SECONDS:g} s, rendered by fluidsynth from Debian's FluidR3 soundfont (`fluid-soundfont-gm`), dry "
+        f"(`-R 0 -C 0`: chorus would move the pitch), at {listing([rate_text(r) for r in INSTRUMENT_RATES])} "
+        f"(fluidsynth renders no higher), mixed to mono and scaled to a peak of {NOTE_PEAK:g}: {len(takes)} notes. "
+        "The notes are rendered afresh on every run. Each note's true frequency is measured from the rendering "
+        "itself, by neither tracker (a soundfont sample can be some cents off equal temperament): the peak of its "
+        f"fundamental, within {SEARCH_CENTS:g} cents of the equal-tempered note, in the spectrum of its steady part "
+        f"({STEADY_SECONDS[0]:g} to {STEADY_SECONDS[1]:g} s; Hann window, zero-padded eight times or more, the peak "
+        "refined by a parabola through the log magnitudes). On steady sines across the range that measure is off "
+        f"by at most {method_error:.1g} cents; on a note with vibrato it is the vibrato's centre.",
+        f"aubio (`{' '.join(AUBIO)}`: the field's reference pitch tracker, with the tuner's window, hop and "
+        f"silence gate, 20 log10 {SILENCE_GATE:g} dB; aubio gates each hop, the tuner its whole window) reads the "
+        "same files. aubio stamps each analysis with the first sample of its hop, the tuner with the newest sample "
+        "of its window; aubio's stamps are moved to the hop's last sample, which ends its window, so both "
+        "trackers' times count to the newest sample analysed. aubio's readings are raw, the tuner's smoothed.",
+        "The figures take, at all three rates together, the analyses whose window holds only the held note (from "
+        f"{WINDOW} samples after its first sound to its release): the share with a pitch, with the right note name "
+        "and with a wrong one (the interval up from the right name to the one read, the two most common); the "
+        "median and 95th percentile of the cents error of right-named readings, from the nearest octave of the "
+        "true frequency (the display shows no octave); and the median time from the note's first sound to the "
+        f"first reading that names it within {SETTLE_CENTS:g} cents.",
+        table(["instrument", "notes", "tracker", "with pitch", "right note", "wrong note", "median (ct)",
+               "95th percentile (ct)", "settled after (ms)"],
+              ["---", "---", "---", "---:", "---:", "---", "---:", "---:", "---:"], lines),
+        "### What a musician should expect",
+        expectations(takes),
+    ]
+
+
+def report(version, rows, edges, octaves, instruments):
     labels = [label for label, _ in octaves]
     parts = [
         "# How accurately Orvanta names a note",
@@ -330,8 +718,9 @@ def report(version, rows, edges, octaves):
               [[note_name(n), f"{note_hz(n):.2f}", kind] + [edge_cell(edges[(r, n, kind)]) for r in RATES]
                for n in EDGE_NOTES for kind in EDGE_KINDS]),
         limits(edges),
-        "## Every note, signal and rate",
     ]
+    parts += instrument_part(*instruments)
+    parts.append("## Every note, signal and rate")
     for rate in RATES:
         parts.append(f"**{rate_text(rate)}**")
         parts.append(table(["notes", "signal", "median error (ct)", "95th percentile (ct)", "no pitch",
@@ -350,6 +739,11 @@ def main():
     tool = os.path.join(args.build_dir, "tools", "orvanta-analyze")
     if not os.access(tool, os.X_OK):
         print(f"no {tool}; build first (tools/build.sh {args.build_dir})", file=sys.stderr)
+        return 2
+    needed = [p for p in ("fluidsynth", "aubiopitch") if shutil.which(p) is None]
+    if needed or not os.path.exists(SOUNDFONT):
+        print(f"missing {listing(needed + ([] if os.path.exists(SOUNDFONT) else [SOUNDFONT]))}: "
+              "tools/install-deps.sh --accuracy", file=sys.stderr)
         return 2
     version = subprocess.run([tool, "--version"], capture_output=True, text=True, check=True).stdout.strip()
 
@@ -372,6 +766,7 @@ def main():
 
     try:
         results = measure_all(tool, jobs)
+        instruments = (measure_instruments(tool), method_error_cents())
     except RuntimeError as e:
         print(e, file=sys.stderr)
         return 1
@@ -382,7 +777,7 @@ def main():
     rows = {key[1:]: Row(r) for key, r in gathered.items() if key[0] == "row"}
     edges = {key[1:]: r for key, r in gathered.items() if key[0] == "edge"}
 
-    text = report(version, rows, edges, octaves)
+    text = report(version, rows, edges, octaves, instruments)
     if args.output == "-":
         sys.stdout.write(text)
     else:

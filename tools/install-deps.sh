@@ -79,6 +79,10 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 # elsewhere conflicts with Debian's npm.
 web_packages=(emscripten chromium)
 
+# The real-instrument measurements of tools/accuracy.py: notes rendered by
+# fluidsynth from the FluidR3 soundfont, and aubio's pitch tracker beside ours.
+accuracy_packages=(fluidsynth fluid-soundfont-gm aubio-tools python3-numpy)
+
 while [ $# -gt 0 ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
@@ -89,6 +93,7 @@ while [ $# -gt 0 ]; do
             packages+=("${web_packages[@]}")
             command -v npm > /dev/null || packages+=(npm)
             ;;
+        --accuracy) packages+=("${accuracy_packages[@]}") ;;
         *) break ;;
     esac
     shift

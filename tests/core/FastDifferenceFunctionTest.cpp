@@ -15,9 +15,10 @@ namespace
     constexpr int windowLength = YinPitchEstimator::windowLength;
     using Form = YinPitchEstimator::DifferenceForm;
 
+    // Both forms write lags 0..maxTau and the one just past the range.
     std::vector<float> straightforwardDifference (const std::vector<float>& window, int maxTau)
     {
-        std::vector<float> d ((size_t) maxTau + 1, -1.0f);
+        std::vector<float> d ((size_t) maxTau + 2, -1.0f);
         YinPitchEstimator::computeDifference (window.data(), maxTau, d.data());
         return d;
     }
@@ -25,7 +26,7 @@ namespace
     std::vector<float> fastDifference (const std::vector<float>& window, int maxTau)
     {
         FastDifferenceFunction function;
-        std::vector<float> d ((size_t) maxTau + 1, -1.0f);
+        std::vector<float> d ((size_t) maxTau + 2, -1.0f);
         function.compute (window.data(), maxTau, d.data());
         return d;
     }
@@ -57,7 +58,7 @@ TEST (FastDifference, MatchesTheStraightforwardSumAtEveryLag)
             // the largest value, not bit for bit.
             const float scale = *std::max_element (expected.begin(), expected.end());
 
-            for (int tau = 1; tau <= maxTau; ++tau)
+            for (int tau = 1; tau <= maxTau + 1; ++tau)
                 ASSERT_NEAR (actual[(size_t) tau], expected[(size_t) tau], 1.0e-6f * scale) << "tau " << tau;
         }
     }
@@ -114,7 +115,7 @@ TEST (FastDifference, ExactZerosStayExactZeros)
         const auto actual = fastDifference (c.window, c.maxTau);
         int zeros = 0;
 
-        for (int tau = 1; tau <= c.maxTau; ++tau)
+        for (int tau = 1; tau <= c.maxTau + 1; ++tau)
         {
             if (expected[(size_t) tau] == 0.0f)
             {
@@ -155,36 +156,6 @@ namespace
     };
 
     constexpr double twoPi = Signals::twoPi;
-
-    /** Harmonics first..last of f0, the k-th with amplitude 1 / k, optionally
-        with an exponential decay per harmonic (higher ones dying faster) and
-        silence before an onset.
-    */
-    std::vector<float> harmonicTone (double f0, double rate, int first, int last, double peak,
-                                     double decaySeconds = 0.0, int onset = 0)
-    {
-        std::vector<double> sum ((size_t) windowLength, 0.0);
-
-        for (int k = first; k <= last; ++k)
-        {
-            const double phase = 0.37 * k;
-
-            for (int i = onset; i < windowLength; ++i)
-            {
-                const double t = (double) (i - onset) / rate;
-                const double envelope = decaySeconds > 0.0 ? std::exp (-t * k / decaySeconds) : 1.0;
-                sum[(size_t) i] += envelope * std::sin (twoPi * f0 * k * t + phase) / k;
-            }
-        }
-
-        const double largest = std::max (1.0e-30, *std::max_element (sum.begin(), sum.end()));
-        std::vector<float> samples ((size_t) windowLength);
-
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = (float) (peak * sum[i] / largest);
-
-        return samples;
-    }
 
     std::vector<float> vibrato (double f0, double rate, double depthCents, double speedHz)
     {
@@ -241,34 +212,37 @@ namespace
         }
 
         // The range ends: past the longest period, a period of exactly
-        // maxTau and minTau, and a pitch above the shortest period.
+        // maxTau, one less than a sample past it (refined from the lag
+        // beyond the range), a period of exactly minTau, and a pitch more
+        // than a sample above the shortest period, which is none.
         add ("below the range", Signals::sine (lowest * 0.99, rate, windowLength), E::either);
         add ("at maxTau", Signals::sine (lowest, rate, windowLength), E::pitch);
+        add ("just past maxTau", Signals::sine (rate / (range.maxTau + 0.6), rate, windowLength), E::pitch);
         add ("at minTau", Signals::sine (highest, rate, windowLength), E::pitch);
-        add ("above the range", Signals::sine (1400.0, rate, windowLength), E::pitch);
+        add ("above the range", Signals::sine (1400.0, rate, windowLength), E::noPitch);
 
         // Below the lowest frequency of the range (at high rates) the result
         // is whatever the curve gives; the forms must still agree on it.
         const auto pitchIfInRange = [&] (double f0) { return f0 > lowest ? E::pitch : E::either; };
 
         for (double f0 : { 82.41, 110.0, 196.0, 329.63, 659.26 })
-            add ("harmonic " + std::to_string (f0), harmonicTone (f0, rate, 1, 8, 0.6), pitchIfInRange (f0));
+            add ("harmonic " + std::to_string (f0), Signals::harmonicTone (windowLength, f0, rate, 1, 8, 0.6), pitchIfInRange (f0));
 
         for (double f0 : { 98.0, 146.83, 220.0 })
-            add ("missing fundamental " + std::to_string (f0), harmonicTone (f0, rate, 2, 7, 0.6), E::either);
+            add ("missing fundamental " + std::to_string (f0), Signals::harmonicTone (windowLength, f0, rate, 2, 7, 0.6), E::either);
 
         for (double f0 : { 110.0, 246.94, 440.0 })
             add ("vibrato " + std::to_string (f0), vibrato (f0, rate, 35.0, 5.5), E::either);
 
         for (double f0 : { 82.41, 196.0, 392.0 })
         {
-            add ("pluck " + std::to_string (f0), harmonicTone (f0, rate, 1, 10, 0.8, 0.4), pitchIfInRange (f0));
-            add ("pluck onset " + std::to_string (f0), harmonicTone (f0, rate, 1, 10, 0.8, 0.2, 2500), E::either);
+            add ("pluck " + std::to_string (f0), Signals::harmonicTone (windowLength, f0, rate, 1, 10, 0.8, 0.4), pitchIfInRange (f0));
+            add ("pluck onset " + std::to_string (f0), Signals::harmonicTone (windowLength, f0, rate, 1, 10, 0.8, 0.2, 2500), E::either);
         }
 
         // A tone starting into the zeros a fresh capture ring holds.
         for (int onset : { 1024, 2048, 3072 })
-            add ("after preparation " + std::to_string (onset), harmonicTone (220.0, rate, 1, 4, 0.5, 0.0, onset), E::either);
+            add ("after preparation " + std::to_string (onset), Signals::harmonicTone (windowLength, 220.0, rate, 1, 4, 0.5, 0.0, onset), E::either);
 
         for (float level : { 0.002f, 0.02f, 0.5f })
             for (unsigned seed : { 1u, 2u })

@@ -105,22 +105,28 @@ INSTANTIATE_TEST_SUITE_P (AcrossTheRange, SineAccuracyTest, testing::Values (Sin
                                      + std::to_string ((int) paramInfo.param.sampleRate);
                           });
 
-TEST (YinEstimate, PeriodBeyondTheLongestEndsAtMaxTauUnrefined)
+TEST (YinEstimate, PeriodJustBeyondTheLongestIsRefinedPastMaxTau)
 {
-    // 55 Hz is a period of 801.8 samples, just past maxTau 801.
-    EXPECT_EQ (estimateWindow (Signals::sine (55.0, 44100.0, windowLength), 44100.0), 44100.0f / 801.0f);
+    // 55 Hz is a period of 801.8 samples, just past maxTau 801: the lag
+    // beyond the range puts the vertex past it.
+    const float reading = estimateWindow (Signals::sine (55.0, 44100.0, windowLength), 44100.0);
+    EXPECT_LT (reading, 44100.0f / 801.0f);
+    EXPECT_NEAR (reading, 55.0, 0.02);
 }
 
-TEST (YinEstimate, PeriodBelowTheShortestStaysAtMinTauUnrefined)
+TEST (YinEstimate, PeriodMoreThanASampleBelowTheShortestIsNoPitch)
 {
-    // 1400 Hz is a period of 31.5 samples, below minTau 33.
-    EXPECT_EQ (estimateWindow (Signals::sine (1400.0, 44100.0, windowLength), 44100.0), 44100.0f / 33.0f);
+    // 1400 Hz is a period of 31.5 samples, below minTau 33 by more than a
+    // sample, where c[33] is already below the threshold.
+    EXPECT_EQ (estimateWindow (Signals::sine (1400.0, 44100.0, windowLength), 44100.0), 0.0f);
 }
 
 TEST (YinEstimate, LongestPeriodIsCappedAtHighRates)
 {
-    // 90 Hz at 192 kHz would need a period of 2133 samples.
-    EXPECT_EQ (estimateWindow (Signals::sine (90.0, 192000.0, windowLength), 192000.0), 192000.0f / 2048.0f);
+    // 90 Hz at 192 kHz would need a period of 2133 samples, far past the
+    // cap; 94 Hz is a period of 2042.6, inside it.
+    EXPECT_EQ (estimateWindow (Signals::sine (90.0, 192000.0, windowLength), 192000.0), 0.0f);
+    EXPECT_NEAR (estimateWindow (Signals::sine (94.0, 192000.0, windowLength), 192000.0), 94.0, 0.05);
 }
 
 //==============================================================================
@@ -173,9 +179,10 @@ namespace
 {
     constexpr YinPitchEstimator::PeriodRange smallRange { 2, 10 };
 
+    /** Lags 0..maxTau and the one past the range. */
     std::vector<float> flatCurve (float value)
     {
-        return std::vector<float> (11, value);
+        return std::vector<float> (12, value);
     }
 }
 
@@ -227,20 +234,41 @@ TEST (YinChoosePeriod, FallbackTakesTheFirstMinimumAndRejectsAbove0_26)
     EXPECT_EQ (YinPitchEstimator::choosePeriod (belowRange.data(), smallRange), 0);
 }
 
-TEST (YinRefinePeriod, ParabolaInsideTheRangeOnly)
+TEST (YinRefinePeriod, ParabolaInsideTheRangeAndUpToASampleBeyondItsEnds)
 {
-    auto c = flatCurve (0.5f);
-    c[4] = 0.3f;
-    c[5] = 0.1f;
-    c[6] = 0.2f;
-    // Vertex of the parabola through (4, 0.3), (5, 0.1), (6, 0.2).
-    EXPECT_FLOAT_EQ (YinPitchEstimator::refinePeriod (c.data(), 5, smallRange), 5.0f + 0.5f * (0.3f - 0.2f) / 0.3f);
+    struct Case
+    {
+        const char* name;
+        int period;
+        float before, at, after; // c[period - 1], c[period], c[period + 1]
+        float expected;
+    };
 
-    EXPECT_EQ (YinPitchEstimator::refinePeriod (c.data(), 2, smallRange), 2.0f) << "at minTau";
-    EXPECT_EQ (YinPitchEstimator::refinePeriod (c.data(), 10, smallRange), 10.0f) << "at maxTau";
+    const auto vertex = [] (int period, float s0, float s1, float s2) {
+        return (float) period + 0.5f * (s0 - s2) / ((s0 - 2.0f * s1) + s2);
+    };
 
-    auto flat = flatCurve (0.1f);
-    EXPECT_EQ (YinPitchEstimator::refinePeriod (flat.data(), 5, smallRange), 5.0f) << "flat curvature";
+    const Case cases[] {
+        { "inside", 5, 0.3f, 0.1f, 0.2f, vertex (5, 0.3f, 0.1f, 0.2f) },
+        { "inside, flat curvature", 5, 0.1f, 0.1f, 0.1f, 5.0f },
+        { "at maxTau, vertex inside", 10, 0.3f, 0.1f, 0.2f, vertex (10, 0.3f, 0.1f, 0.2f) },
+        { "at maxTau, vertex less than a sample past", 10, 0.3f, 0.1f, 0.05f, vertex (10, 0.3f, 0.1f, 0.05f) },
+        { "at maxTau, vertex more than a sample past", 10, 0.3f, 0.1f, 0.0f, 0.0f },
+        { "at maxTau, still falling in a straight line", 10, 0.3f, 0.2f, 0.1f, 0.0f },
+        { "at maxTau, bending down", 10, 0.3f, 0.25f, 0.1f, 0.0f },
+        { "at minTau, vertex less than a sample below", 2, 0.05f, 0.1f, 0.3f, vertex (2, 0.05f, 0.1f, 0.3f) },
+        { "at minTau, vertex more than a sample below", 2, 0.0f, 0.1f, 0.3f, 0.0f },
+        { "at minTau, flat curvature", 2, 0.5f, 0.5f, 0.5f, 2.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto curve = flatCurve (0.5f);
+        curve[(size_t) c.period - 1] = c.before;
+        curve[(size_t) c.period] = c.at;
+        curve[(size_t) c.period + 1] = c.after;
+        EXPECT_FLOAT_EQ (YinPitchEstimator::refinePeriod (curve.data(), c.period, smallRange), c.expected) << c.name;
+    }
 }
 
 TEST (YinNormalise, ZeroDifferencesGiveOne)

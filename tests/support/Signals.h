@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -17,6 +18,37 @@ namespace Signals
 
         for (int i = 0; i < length; ++i)
             samples[(size_t) i] = (float) (amplitude * std::sin (twoPi * frequencyHz * ((double) i + startSample) / sampleRate));
+
+        return samples;
+    }
+
+    /** Harmonics first..last of f0 below the Nyquist frequency, the k-th
+        with amplitude 1 / k and phase 0.37 k, optionally with an exponential
+        decay per harmonic (higher ones dying faster) and silence before an
+        onset; scaled so that its largest sample is the peak.
+    */
+    inline std::vector<float> harmonicTone (int length, double f0, double rate, int first, int last, double peak,
+                                            double decaySeconds = 0.0, int onset = 0)
+    {
+        std::vector<double> sum ((size_t) length, 0.0);
+
+        for (int k = first; k <= last && f0 * k < rate / 2.0; ++k)
+        {
+            const double phase = 0.37 * k;
+
+            for (int i = onset; i < length; ++i)
+            {
+                const double t = (double) (i - onset) / rate;
+                const double envelope = decaySeconds > 0.0 ? std::exp (-t * k / decaySeconds) : 1.0;
+                sum[(size_t) i] += envelope * std::sin (twoPi * f0 * k * t + phase) / k;
+            }
+        }
+
+        const double largest = std::max (1.0e-30, *std::max_element (sum.begin(), sum.end()));
+        std::vector<float> samples ((size_t) length);
+
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = (float) (peak * sum[i] / largest);
 
         return samples;
     }

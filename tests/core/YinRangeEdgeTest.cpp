@@ -1,0 +1,240 @@
+#include "YinPitchEstimator.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// Periods chosen at the ends of the candidate range: tones across and beyond
+// both ends must read right or read nothing, and every tone well inside the
+// range must read exactly as it did before the ends were refined.
+namespace
+{
+    constexpr int windowLength = YinPitchEstimator::windowLength;
+    using Form = YinPitchEstimator::DifferenceForm;
+
+    const double edgeRates[] { 44100.0, 48000.0, 96000.0, 176400.0, 192000.0 };
+
+    std::string rateName (const testing::TestParamInfo<double>& info)
+    {
+        return "rate" + std::to_string ((int) info.param);
+    }
+
+    /** Cents from the tone to the reading, folded to the nearest octave: the
+        display names a pitch class, so a reading an octave off is harmless.
+    */
+    double centsOffAnyOctave (float reading, double toneHz)
+    {
+        const double cents = 1200.0 * std::log2 (reading / toneHz);
+        return cents - 1200.0 * std::round (cents / 1200.0);
+    }
+
+    struct Tone
+    {
+        const char* kind;
+        std::vector<float> (*make) (double f0, double rate, double phase);
+    };
+
+    const Tone tones[] {
+        { "sine", [] (double f0, double rate, double phase) { return Signals::sine (f0, rate, windowLength, 0.5, phase); } },
+        { "harmonic", [] (double f0, double rate, double) { return Signals::harmonicTone (windowLength, f0, rate, 1, 8, 0.5); } },
+    };
+}
+
+//==============================================================================
+class RangeEdgeTest : public testing::TestWithParam<double>
+{};
+
+TEST_P (RangeEdgeTest, TonesAcrossAndBeyondEitherEndReadRightOrNothing)
+{
+    const double rate = GetParam();
+    const auto range = YinPitchEstimator::periodRangeFor (rate);
+    ASSERT_TRUE (range.isValid());
+
+    // From an octave below the lowest period's frequency to a tone above,
+    // and from below the shortest period's to an octave above it, in steps
+    // of a quarter of a semitone (with a phase of its own for each).
+    const double lowest = rate / range.maxTau;
+    const double highest = rate / range.minTau;
+    std::vector<double> frequencies;
+
+    for (int step = -48; step <= 8; ++step)
+        frequencies.push_back (lowest * std::pow (2.0, step / 48.0));
+
+    for (int step = -8; step <= 48; ++step)
+        frequencies.push_back (highest * std::pow (2.0, step / 48.0));
+
+    for (auto form : { Form::fast, Form::straightforward })
+    {
+        YinPitchEstimator estimator (form);
+
+        for (const auto& tone : tones)
+        {
+            for (size_t i = 0; i < frequencies.size(); ++i)
+            {
+                const double f0 = frequencies[i];
+                const auto window = tone.make (f0, rate, 7.0 * (double) i);
+                const float reading = estimator.estimate (window.data(), rate);
+
+                if (reading != 0.0f)
+                {
+                    EXPECT_LE (std::abs (centsOffAnyOctave (reading, f0)), 10.0)
+                        << tone.kind << " " << f0 << " Hz (" << rate / f0 << " samples) reads " << reading << " Hz, "
+                        << (form == Form::fast ? "fast" : "straightforward") << " form";
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, RangeEdgeTest, testing::ValuesIn (edgeRates), rateName);
+
+//==============================================================================
+// Tones whose period is chosen at an end of the range, lying less than a
+// sample past it or inside it, which must read their own note.
+struct AtTheEndsCase
+{
+    double frequencyHz;
+    double sampleRate;
+};
+
+class AtTheEndsTest : public testing::TestWithParam<AtTheEndsCase>
+{};
+
+TEST_P (AtTheEndsTest, ReadsWithinTwoCents)
+{
+    const auto c = GetParam();
+
+    for (auto form : { Form::fast, Form::straightforward })
+    {
+        YinPitchEstimator estimator (form);
+
+        for (const auto& tone : tones)
+        {
+            SCOPED_TRACE (testing::Message() << tone.kind << (form == Form::fast ? ", fast" : ", straightforward"));
+            const auto window = tone.make (c.frequencyHz, c.sampleRate, 3.5);
+            const float reading = estimator.estimate (window.data(), c.sampleRate);
+
+            ASSERT_GT (reading, 0.0f);
+            EXPECT_NEAR (1200.0 * std::log2 (reading / c.frequencyHz), 0.0, 2.0) << reading << " Hz";
+        }
+    }
+}
+
+// A1 lies just past maxTau at 44.1, 48 and 96 kHz (801.8, 872.7 and 1745.5
+// samples); E6 on minTau at 44.1 and 48 kHz (33.4 and 36.4 samples).
+INSTANTIATE_TEST_SUITE_P (A1AndE6, AtTheEndsTest,
+                          testing::Values (AtTheEndsCase { 55.0, 44100.0 }, AtTheEndsCase { 55.0, 48000.0 },
+                                           AtTheEndsCase { 55.0, 96000.0 }, AtTheEndsCase { 1318.51, 44100.0 },
+                                           AtTheEndsCase { 1318.51, 48000.0 }),
+                          [] (const auto& info) {
+                              return std::to_string ((int) std::lround (info.param.frequencyHz)) + "Hz_at_"
+                                     + std::to_string ((int) info.param.sampleRate);
+                          });
+
+//==============================================================================
+namespace
+{
+    /** The estimate as it was before periods at the ends of the range were
+        refined: the same curve, and a period chosen at either end left whole.
+    */
+    float estimateLeavingTheEndsWhole (const std::vector<float>& window, double rate, Form form)
+    {
+        const float rms = YinPitchEstimator::windowRms (window.data());
+        const auto range = YinPitchEstimator::periodRangeFor (rate);
+
+        if (rms < YinPitchEstimator::silenceGate || ! (rms <= YinPitchEstimator::loudnessCeiling) || ! range.isValid())
+            return 0.0f;
+
+        std::vector<float> d ((size_t) range.maxTau + 2), c ((size_t) range.maxTau + 2);
+
+        if (form == Form::fast)
+            FastDifferenceFunction().compute (window.data(), range.maxTau, d.data());
+        else
+            YinPitchEstimator::computeDifference (window.data(), range.maxTau, d.data());
+
+        YinPitchEstimator::normaliseDifference (d.data(), range.maxTau, c.data());
+        const int period = YinPitchEstimator::choosePeriod (c.data(), range);
+
+        if (period == 0)
+            return 0.0f;
+
+        auto refined = (float) period;
+
+        if (range.minTau < period && period < range.maxTau)
+        {
+            const float s0 = c[(size_t) period - 1];
+            const float s1 = c[(size_t) period];
+            const float s2 = c[(size_t) period + 1];
+            const float den = (s0 - 2.0f * s1) + s2;
+
+            if (std::abs (den) > 1.0e-6f)
+                refined = (float) period + 0.5f * (s0 - s2) / den;
+        }
+
+        const float frequency = (float) rate / refined;
+        return std::isfinite (frequency) && frequency > 0.0f ? frequency : 0.0f;
+    }
+}
+
+class InsideTheRangeTest : public testing::TestWithParam<double>
+{};
+
+TEST_P (InsideTheRangeTest, ReadingsAreUnchangedBitForBit)
+{
+    const double rate = GetParam();
+    const auto range = YinPitchEstimator::periodRangeFor (rate);
+
+    // Periods from two samples inside the longest end to two inside the
+    // shortest, log-spaced, in clean and noisy tones.
+    const double lowest = rate / (range.maxTau - 2);
+    const double highest = rate / (range.minTau + 2);
+    constexpr int steps = 30;
+
+    struct Window
+    {
+        std::string name;
+        std::vector<float> samples;
+        bool clean;
+    };
+
+    std::vector<Window> windows;
+
+    for (int i = 0; i <= steps; ++i)
+    {
+        const double f0 = lowest * std::pow (highest / lowest, (double) i / steps);
+        const auto name = std::to_string (f0) + " Hz ";
+        windows.push_back ({ name + "sine", Signals::sine (f0, rate, windowLength, 0.5, 11.0 * i), true });
+        windows.push_back ({ name + "harmonic", Signals::harmonicTone (windowLength, f0, rate, 1, 8, 0.5), true });
+        windows.push_back ({ name + "pluck", Signals::harmonicTone (windowLength, f0, rate, 1, 10, 0.8, 0.3), true });
+        windows.push_back ({ name + "missing fundamental", Signals::harmonicTone (windowLength, f0, rate, 2, 7, 0.6), false });
+
+        auto noisy = Signals::sine (f0, rate, windowLength, 0.4, 5.0 * i);
+        const auto noise = Signals::whiteNoise (windowLength, 0.25f, (unsigned) i + 1);
+
+        for (size_t k = 0; k < noisy.size(); ++k)
+            noisy[k] += noise[k];
+
+        windows.push_back ({ name + "sine in noise", noisy, false });
+    }
+
+    for (auto form : { Form::fast, Form::straightforward })
+    {
+        YinPitchEstimator estimator (form);
+
+        for (const auto& window : windows)
+        {
+            SCOPED_TRACE (testing::Message() << window.name << (form == Form::fast ? ", fast" : ", straightforward"));
+            const float before = estimateLeavingTheEndsWhole (window.samples, rate, form);
+
+            if (window.clean)
+                ASSERT_GT (before, 0.0f) << "the fixture itself is off";
+
+            EXPECT_EQ (estimator.estimate (window.samples.data(), rate), before);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, InsideTheRangeTest, testing::ValuesIn (edgeRates), rateName);
