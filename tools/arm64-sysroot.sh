@@ -30,7 +30,10 @@ packages=(
     lilv-utils
 )
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${packages[*]}" ]; then
+# The stamp names the packages and the way the sysroot is laid out, so that
+# a change to either makes it again.
+layout=2
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$layout ${packages[*]}" ]; then
     exit 0
 fi
 
@@ -69,16 +72,20 @@ for deb in "$work"/archives/*.deb; do
     count=$((count + 1))
 done
 # The packages' symbols and shlibs files, which dpkg-shlibdeps reads to name
-# the packages a binary depends on (tools/package.sh deb-arm64).
-mkdir -p "$sysroot/var/lib/dpkg/info"
+# the packages a binary depends on (tools/package.sh deb-arm64). No dpkg
+# database says who owns the sysroot's libraries, so they are gathered into
+# DEBIAN/ at its top, where dpkg-shlibdeps looks for those of a library in a
+# folder of packages being built.
+mkdir -p "$sysroot/DEBIAN"
+: > "$sysroot/DEBIAN/symbols"
+: > "$sysroot/DEBIAN/shlibs"
 for deb in "$work"/archives/*.deb; do
-    package="$(dpkg-deb -f "$deb" Package)"
     control="$work/control"
     rm -rf "$control"
     dpkg-deb -e "$deb" "$control"
     for kind in symbols shlibs; do
         if [ -f "$control/$kind" ]; then
-            cp "$control/$kind" "$sysroot/var/lib/dpkg/info/$package:arm64.$kind"
+            cat "$control/$kind" >> "$sysroot/DEBIAN/$kind"
         fi
     done
 done
@@ -95,5 +102,5 @@ while IFS= read -r -d '' link; do
 done < <(find "$sysroot" -type l -print0)
 
 rm -rf "$work"
-echo "${packages[*]}" > "$stamp"
+echo "$layout ${packages[*]}" > "$stamp"
 echo "arm64 sysroot in $sysroot: $count packages, $(du -sh "$sysroot" | cut -f1)"

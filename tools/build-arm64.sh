@@ -19,8 +19,8 @@ build_dir="$(cd "$build_dir" && pwd)"
 sysroot="$build_dir/sysroot"
 "$root/tools/arm64-sysroot.sh" "$sysroot"
 
-# The readings check compares this build's orvanta-analyze with the native
-# one; a native build makes it if it is not there yet.
+# The checks compare this build's orvanta-analyze and package with the
+# native build's; a native build makes them if they are not there yet.
 native_build="${ORVANTA_NATIVE_BUILD:-$root/build}"
 native_analyze="$native_build/tools/orvanta-analyze"
 if [ ! -x "$native_analyze" ]; then
@@ -35,7 +35,7 @@ ORVANTA_BUILD_JOBS="$jobs" nice "$root/tools/build.sh" "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
     -DORVANTA_ARM64_SYSROOT="$sysroot" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
-    -DORVANTA_NATIVE_ANALYZE="$native_analyze" \
+    -DORVANTA_NATIVE_BUILD="$native_build" \
     "$@"
 
 echo "$build_dir/Orvanta_artefacts/Release/Standalone/Orvanta"
