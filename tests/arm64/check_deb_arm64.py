@@ -39,8 +39,9 @@ def contents(deb, architecture):
     entries = {}
     for line in run("dpkg-deb", "--contents", deb).splitlines():
         fields = line.split(None, 5)
-        path = fields[5].split(" -> ")[0].lstrip(".").rstrip("/")
-        entries[path.replace(VST3_BINARY_FOLDER[architecture], VST3_BINARY_FOLDER["arm64"])] = (fields[0], fields[1])
+        path = fields[5].split(" -> ")[0].lstrip(".")
+        path = path.replace(VST3_BINARY_FOLDER[architecture], VST3_BINARY_FOLDER["arm64"]).rstrip("/")
+        entries[path] = (fields[0], fields[1])
     return entries
 
 
