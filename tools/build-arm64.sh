@@ -5,8 +5,8 @@
 # BUILD_DIR defaults to build-arm64/. Debian's arm64 libraries are unpacked
 # into BUILD_DIR/sysroot (tools/arm64-sysroot.sh); the programs, the plugin
 # bundles, the tests and the benchmarks run under qemu-aarch64 with it as
-# their root. ORVANTA_ARM64_JOBS (default: a quarter of the cores) sets how
-# many compilers run at once, each at a lower priority.
+# their root. The compilers run at a lower priority, one a core unless
+# ORVANTA_ARM64_JOBS says how many (on a machine shared with other builds).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,8 +19,9 @@ build_dir="$(cd "$build_dir" && pwd)"
 sysroot="$build_dir/sysroot"
 "$root/tools/arm64-sysroot.sh" "$sysroot"
 
-# The checks compare this build's orvanta-analyze and package with the
-# native build's; a native build makes them if they are not there yet.
+# The checks hold this build's orvanta-analyze and package against the
+# native build's (tools/package.sh deb makes its package); a native build
+# is made first if its orvanta-analyze is not there yet.
 native_build="${ORVANTA_NATIVE_BUILD:-$root/build}"
 native_analyze="$native_build/tools/orvanta-analyze"
 if [ ! -x "$native_analyze" ]; then
@@ -29,7 +30,7 @@ fi
 
 # Debian's amd64 JUCE config is found through JUCE_DIR (the toolchain
 # searches the sysroot only); its juceaide is a program of this machine.
-jobs="${ORVANTA_ARM64_JOBS:-$(( ($(nproc) + 3) / 4 ))}"
+jobs="${ORVANTA_ARM64_JOBS:-$(nproc)}"
 export ORVANTA_ARM64_SYSROOT="$sysroot"
 ORVANTA_BUILD_JOBS="$jobs" nice "$root/tools/build.sh" "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
