@@ -40,4 +40,7 @@ ctest --test-dir "$root/build-windows" --output-on-failure --timeout 600
 # package made from it, and its readings against this machine's.
 "$root/tools/build-arm64.sh" "$root/build-arm64"
 "$root/tools/package.sh" deb-arm64
-ctest --test-dir "$root/build-arm64" --output-on-failure --timeout 600
+# Under qemu each test is bound by one emulated core, so they run side by
+# side; those that need a display or a JACK server still take turns (their
+# CTest resource locks).
+ctest --test-dir "$root/build-arm64" --output-on-failure --timeout 600 --parallel "$(nproc)"
