@@ -68,6 +68,8 @@ def check(args):
     name = "orvanta_%s-1_arm64.deb" % built.version
     expect(os.path.basename(args.deb) == name, "the file is named %s (%s)" % (name, os.path.basename(args.deb)))
 
+    expect(os.path.isfile(args.native_deb), "the amd64 package %s is there to compare with (tools/package.sh deb)"
+           % args.native_deb)
     ours, theirs = contents(args.deb, "arm64"), contents(args.native_deb, "amd64")
     expect(sorted(ours) == sorted(theirs), "the arm64 package holds the amd64 package's files (missing %s, extra %s)"
            % (sorted(set(theirs) - set(ours)), sorted(set(ours) - set(theirs))))
