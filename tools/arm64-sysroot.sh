@@ -32,7 +32,7 @@ packages=(
 
 # The stamp names the packages and the way the sysroot is laid out, so that
 # a change to either makes it again.
-layout=2
+layout=1
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$layout ${packages[*]}" ]; then
     exit 0
 fi
