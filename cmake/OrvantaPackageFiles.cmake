@@ -19,14 +19,23 @@ if (WIN32)
 endif()
 
 # Debian's own name for the machine, as CPack's DEB generator would ask dpkg
-# for it; asked here, so that the file's name is known before CPack runs.
+# for it; asked here, so that the file's name is known before CPack runs. A
+# cross-build asks for the name of the machine it builds for, from its
+# multiarch triple (aarch64-linux-gnu is arm64).
 set (ORVANTA_DEB_RELEASE 1)
 if (NOT ORVANTA_DEB_ARCHITECTURE)
-    find_program (ORVANTA_DPKG dpkg REQUIRED)
-    execute_process (COMMAND "${ORVANTA_DPKG}" --print-architecture
+    if (CMAKE_CROSSCOMPILING)
+        find_program (ORVANTA_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+        set (ask_architecture "${ORVANTA_DPKG_ARCHITECTURE}" -t "${CMAKE_LIBRARY_ARCHITECTURE}" -q DEB_HOST_ARCH)
+    else()
+        find_program (ORVANTA_DPKG dpkg REQUIRED)
+        set (ask_architecture "${ORVANTA_DPKG}" --print-architecture)
+    endif()
+    execute_process (COMMAND ${ask_architecture}
                      OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                     ERROR_QUIET
                      COMMAND_ERROR_IS_FATAL ANY)
-    set (ORVANTA_DEB_ARCHITECTURE "${architecture}" CACHE INTERNAL "dpkg --print-architecture")
+    set (ORVANTA_DEB_ARCHITECTURE "${architecture}" CACHE INTERNAL "Debian's name for the target machine")
 endif()
 
 set (ORVANTA_PACKAGE_FILE_NAME "${ORVANTA_PACKAGE_NAME}_${PROJECT_VERSION}-${ORVANTA_DEB_RELEASE}_${ORVANTA_DEB_ARCHITECTURE}")

@@ -200,5 +200,13 @@ readings for a recording.")
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set (CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set (CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A cross-build links the sysroot's libraries, where dpkg-shlibdeps is sent
+# to find them and their packages' symbols and shlibs files beside them
+# (tools/arm64-sysroot.sh); tools/package.sh names the target's architecture.
+if (CMAKE_CROSSCOMPILING AND CMAKE_SYSROOT)
+    set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+        "${CMAKE_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}"
+        "${CMAKE_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}")
+endif()
 
 include (CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Orvanta into a build folder (default: build/).
 #   tools/build.sh [BUILD_DIR] [extra cmake -D options...]
+# ORVANTA_BUILD_JOBS sets how many compilers run at once (default: one a core).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,4 +26,4 @@ if command -v ninja > /dev/null && [ ! -f "$build_dir/Makefile" ]; then
 fi
 
 cmake -S "$root" -B "$build_dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${ORVANTA_BUILD_JOBS:-$(nproc)}"

@@ -54,6 +54,15 @@ windows_packages=(
     libasound2-plugins jackd2
 )
 
+# The arm64 cross-build and its checks under qemu-user (tools/build-arm64.sh);
+# its libraries are unpacked into a sysroot of its own (tools/arm64-sysroot.sh),
+# never installed. dpkg-dev names the target's architecture and reads the
+# package's dependencies; ninja-build as for the Windows build.
+arm64_packages=(
+    crossbuild-essential-arm64 qemu-user dpkg-dev ninja-build
+    xvfb xauth x11-utils xdotool imagemagick python3 python3-pil python3-numpy lintian
+)
+
 # The packages and their checks (tools/package.sh, tests/package/):
 # dpkg-shlibdeps, and the validators.
 package_packages=(
@@ -86,6 +95,7 @@ accuracy_packages=(fluidsynth fluid-soundfont-gm aubio-tools python3-numpy)
 while [ $# -gt 0 ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
+        --arm64) packages+=("${arm64_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
         --pipewire) packages+=("${pipewire_packages[@]}") ;;
         --fuzz) packages+=("${fuzz_packages[@]}") ;;

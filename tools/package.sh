@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the packages people install, each from its Release build:
 #   the Debian package  BUILD_DIR/packages/orvanta_<version>-1_amd64.deb   (cpack -G DEB)
+#   the arm64 package   ARM64_BUILD_DIR/packages/orvanta_<version>-1_arm64.deb (cpack -G DEB,
+#                       dependencies read against the build's arm64 sysroot)
 #   the Windows zip     WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64.zip  (cpack -G ZIP)
 #   the installer       WINDOWS_BUILD_DIR/packages/Orvanta-<version>-windows-x64-setup.exe
 #                       (makensis, through the build's OrvantaInstaller target)
@@ -8,10 +10,12 @@
 #   the web tuner       BUILD_DIR/packages/Orvanta-<version>-web.zip, the site's
 #                       static files in a folder of that name
 #
-#   tools/package.sh [deb] [zip] [installer] [web]  (the first three when none is named)
+#   tools/package.sh [deb] [deb-arm64] [zip] [installer] [web]   (deb, zip and installer
+#                                                                 when none is named)
 #
 # BUILD_DIR is $ORVANTA_BUILD_DIR or build/, WINDOWS_BUILD_DIR is
-# $ORVANTA_WINDOWS_BUILD_DIR or build-windows/; both are built first (the
+# $ORVANTA_WINDOWS_BUILD_DIR or build-windows/, ARM64_BUILD_DIR is
+# $ORVANTA_ARM64_BUILD_DIR or build-arm64/; each is built first (the
 # builds tools/test.sh uses, so nothing is compiled twice). Prints the path of
 # each package made, where the build's package tests look for it.
 set -euo pipefail
@@ -19,6 +23,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${ORVANTA_BUILD_DIR:-$root/build}"
 windows_build_dir="${ORVANTA_WINDOWS_BUILD_DIR:-$root/build-windows}"
+arm64_build_dir="${ORVANTA_ARM64_BUILD_DIR:-$root/build-arm64}"
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(deb zip installer)
 
@@ -79,6 +84,11 @@ for kind in "${kinds[@]}"; do
             "$root/tools/build.sh" "$build_dir" > /dev/null
             make_package "$build_dir" DEB
             ;;
+        deb-arm64)
+            "$root/tools/build-arm64.sh" "$arm64_build_dir" > /dev/null
+            # dpkg-shlibdeps reads the binaries with the target's objdump.
+            DEB_HOST_ARCH=arm64 make_package "$arm64_build_dir" DEB
+            ;;
         zip)
             build_windows
             make_package "$windows_build_dir" ZIP
@@ -93,7 +103,7 @@ for kind in "${kinds[@]}"; do
             make_web_zip "$build_dir"
             ;;
         *)
-            echo "unknown package '$kind' (deb, zip, installer or web)" >&2
+            echo "unknown package '$kind' (deb, deb-arm64, zip, installer or web)" >&2
             exit 2
             ;;
     esac

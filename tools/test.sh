@@ -45,3 +45,13 @@ fi
 "$root/tools/build-windows.sh" "$root/build-windows"
 "$root/tools/package.sh" zip installer
 ctest --test-dir "$root/build-windows" --output-on-failure --timeout 600
+
+# The arm64 build, cross-compiled against Debian's arm64 libraries unpacked
+# into a sysroot; its programs and plugins under qemu-aarch64, the arm64
+# package made from it, and its readings against this machine's.
+"$root/tools/build-arm64.sh" "$root/build-arm64"
+"$root/tools/package.sh" deb-arm64
+# Under qemu each test is bound by one emulated core, so they run side by
+# side; those that need a display or a JACK server still take turns (their
+# CTest resource locks).
+ctest --test-dir "$root/build-arm64" --output-on-failure --timeout 600 --parallel "$(nproc)"
