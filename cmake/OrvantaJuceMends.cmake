@@ -156,14 +156,18 @@ endif()
 #==============================================================================
 # The Linux ALSA device's reads and writes, which must not wait without end
 # for a device that stops moving, and its input channels, which must be the
-# ones it reports active (a device with a minimum of two). The device is compiled inside the module's
-# single unit, juce_audio_devices.cpp, which includes it by a path relative
-# to itself, so the unit is copied beside the mended device, as the window
-# peer's is.
+# ones it reports active (a device with a minimum of two); and the device
+# manager's fallback from a saved device that does not open, which must keep
+# the caller's preferred set-up. Both are compiled inside the module's
+# single unit, juce_audio_devices.cpp, which includes them by paths
+# relative to itself, so the unit is copied beside the mended files, as the
+# window peer's is. The manager's mend matters wherever the application hands
+# it a preferred set-up, which it does on Linux alone.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     orvanta_mend_juce_unit (juce_audio_devices juce_audio_devices juce_audio_devices.cpp
         MENDS native/juce_linux_ALSA.cpp alsa-device-that-stops-moving.patch
-              native/juce_linux_ALSA.cpp alsa-input-channels-as-active.patch)
+              native/juce_linux_ALSA.cpp alsa-input-channels-as-active.patch
+              audio_io/juce_AudioDeviceManager.cpp device-manager-fallback-keeps-preferred-setup.patch)
 endif()
 
 #==============================================================================
