@@ -18,13 +18,10 @@ must end the app with status 0 and the settings saved.
 Exit status: 0 passed, 1 failed.
 """
 
-import math
 import os
 import signal
-import struct
 import sys
 import time
-import wave
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -32,7 +29,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import alsa, cases, geometry, pipewire  # noqa: E402
 from harness.app import App, INPUT_PORT, play_and_look, read_settings, write_settings  # noqa: E402
 from harness.checks import expect, expect_colour, log, wait_for_value  # noqa: E402
-from harness.images import colour_distance  # noqa: E402
 from harness.settings import reference_in_state, state_for_reference  # noqa: E402
 
 # How long the app may take to end after a quit request, whatever its device does.
@@ -166,28 +162,14 @@ def case_studio_start(args, session):
 # =============================================================================
 # The sweeps.
 
-def write_tone_file(session, seconds=20, rate=48000):
-    """The tone for pw-cat, at the level the tone client plays."""
-    path = session.path("tone.wav")
-    with wave.open(path, "wb") as f:
-        f.setnchannels(1)
-        f.setsampwidth(2)
-        f.setframerate(rate)
-        level = 0.5 * 32767
-        f.writeframes(b"".join(struct.pack("<h", int(level * math.sin(2 * math.pi * TONE_HZ * i / rate)))
-                               for i in range(seconds * rate)))
-    return path
-
-
 class Feeder:
     """What a sweep can feed each device's input with: the tone client on the
-    JACK port the device makes, or pw-cat into PipeWire's source; None where
-    nothing reaches the device."""
+    JACK port the device makes, or on PipeWire's source through PipeWire's
+    libjack; nothing where nothing reaches the device."""
 
     def __init__(self, args, session):
         self.args = args
         self.session = session
-        self.tone_file = write_tone_file(session) if session.pipewire is not None else None
 
     def jack_port(self, device_type, device_id, app):
         """The JACK input port the open device takes its input from, if it is on JACK."""
@@ -214,16 +196,13 @@ class Feeder:
             expect_ball_for_tone(self.args, app, label, port)
             return port
         if self.feeds_pipewire(device_id):
-            player = self.session.start("pw-cat", ["pw-cat", "--playback", "--target", pipewire.SOURCE,
-                                                   self.tone_file])
+            # The tone client alone goes through PipeWire's libjack, as under pw-jack.
+            self.session.jack_on_pipewire = True
             try:
-                point, colour = tone_ball(app)
-                shot = self.session.look_until(label, lambda s: colour_distance(app.probe(s, point), colour) <= 28,
-                                               15)
-                expect_colour("the ball for a tone played into PipeWire", app.probe(shot, point), colour, 28)
+                expect_ball_for_tone(self.args, app, label, pipewire.SOURCE_INPUT)
             finally:
-                self.session.stop(player)
-            return "pw-cat"
+                self.session.jack_on_pipewire = False
+            return "the tone client on " + pipewire.SOURCE_INPUT
         return None
 
 
@@ -267,7 +246,10 @@ def sweep(args, session):
                 if fed is not None:
                     ending = "runs, fed by %s" % fed
                 elif runs:
-                    ending = "runs, with nothing to feed it"
+                    # This device, or the default one standing in for it: from
+                    # outside, the app's audio thread looks the same.
+                    ending = "an ALSA device runs, with nothing to feed it" if device_type == "ALSA" \
+                        else "runs, with nothing to feed it"
                 elif shown > NEVER_RUNS_SECONDS:
                     ending = "opened but never ran (window after %.1f s)" % shown
                 else:
@@ -304,7 +286,7 @@ def case_sweep_pipewire(args, session):
     into PipeWire; the rest open or fail cleanly."""
     session.alsa.use_machine_config()
     session.start_pipewire()
-    # The app and the sweep's programs meet PipeWire through ALSA and pw-cat, not through its libjack.
+    # The app meets PipeWire through ALSA, not through PipeWire's libjack.
     session.jack_on_pipewire = False
     sweep(args, session)
 
