@@ -206,22 +206,24 @@ class Feeder:
         return None
 
 
-def sweep_devices(session, args):
-    """Every device each type lists: ALSA's, as the app names them, and JACK's
-    system ports when a JACK server runs."""
-    devices = [("ALSA", device_id, name, as_input, as_output)
-               for device_id, name, as_input, as_output in alsa.listed_devices(session, sys.executable)]
-    if session.jack is not None:
+def sweep_devices(session, types):
+    """Every device each of the types lists: ALSA's, as the app names them,
+    and JACK's system ports when a JACK server runs."""
+    devices = []
+    if "ALSA" in types:
+        devices += [("ALSA", device_id, name, as_input, as_output)
+                    for device_id, name, as_input, as_output in alsa.listed_devices(session, sys.executable)]
+    if "JACK" in types and session.jack is not None:
         devices.append(("JACK", "system", "system", True, True))
     return devices
 
 
-def sweep(args, session):
+def sweep(args, session, types=("ALSA", "JACK")):
     """Opens each listed device once as the input and once as the output through the settings file,
     and checks how it ends: the window shows, the app stays up, a fed input reaches the tuner; the
     app then ends with status 0 by SIGTERM or its close button, in turn, with the settings saved."""
     feeder = Feeder(args, session)
-    devices = sweep_devices(session, args)
+    devices = sweep_devices(session, types)
     log("the devices listed: %s" % ", ".join("%s %s (%s)" % (t, i, n) for t, i, n, _, _ in devices))
     endings = []
     turn = 0
@@ -291,12 +293,27 @@ def case_sweep_pipewire(args, session):
     sweep(args, session)
 
 
+def case_sweep_alsa_plugins(args, session):
+    """ALSA's devices alone, all of them its plugins' on a machine without a sound card, with a JACK
+    server: for a build with AddressSanitizer (tools/sanitize.sh), where a read through a bad channel
+    pointer ends the app with a report and a status that is not 0."""
+    session.alsa.use_machine_config()
+    session.start_jack()
+    sweep(args, session, ("ALSA",))
+
+
 CASES = {
     "studio-start": case_studio_start,
     "sweep-no-server": case_sweep_no_server,
     "sweep-jack": case_sweep_jack,
     "sweep-pipewire": case_sweep_pipewire,
+    "sweep-alsa-plugins": case_sweep_alsa_plugins,
 }
+
+
+def listed(args, name):
+    # The plugins' sweep is sweep-jack's ALSA half, run again by tools/sanitize.sh on its build.
+    return name != "sweep-alsa-plugins"
 
 
 def add_arguments(parser):
@@ -306,4 +323,4 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("app", "tone_client", "geometry"))
+    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("app", "tone_client", "geometry"), listed=listed)
