@@ -14,10 +14,11 @@ set (orvanta_juce_mended_dir "${CMAKE_BINARY_DIR}/juce-mended")
 include (OrvantaPatches)
 
 # Writes DESTINATION: a copy of the JUCE file SOURCE, with the patches named
-# in PATCH applied in their order. With ABSOLUTE_INCLUDES, each quoted include of a file that lies
-# relative to SOURCE is made absolute, so that the copy compiles from its own
-# folder; the includes listed in KEEP stay relative, for they name mended
-# copies lying beside DESTINATION as the originals lie beside SOURCE.
+# in PATCH applied in their order. With ABSOLUTE_INCLUDES, each quoted include
+# of a file that lies relative to SOURCE is made absolute, so that the copy
+# compiles from its own folder; the includes listed in KEEP stay relative,
+# for they name mended copies lying beside DESTINATION as the originals lie
+# beside SOURCE.
 # The copy is rewritten only when its text changes, so a new configure does
 # not rebuild what uses it. A patch that no longer applies stops the
 # configure: the JUCE file is then not the one the mend was written for.

@@ -102,7 +102,11 @@ def listed_devices(session, python):
     configuration, as (id, name, as_input, as_output)."""
     devices = []
     for line in session.run(python, "-c", _LIST_DEVICES).splitlines():
-        device_id, description, direction = (line.split("\t") + ["", ""])[:3]
+        fields = line.split("\t")
+        # ALSA's own complaints come on the same stream, in lines of their own.
+        if len(fields) != 3:
+            continue
+        device_id, description, direction = fields
         if not device_id or device_id == "null" or device_id.startswith(("default:", "sysdefault:", "plughw:")):
             continue
         devices.append((device_id, description or device_id,
