@@ -59,11 +59,20 @@ def unmuted(setup=None):
     return values
 
 
-def device_setup(device_type, name, as_input):
-    """A saved set-up naming one device, as the input or as the output, and nothing else."""
+# How a sweep opens a device: (its name in the log, as the input, as the output).
+AS_INPUT = ("input", True, False)
+AS_OUTPUT = ("output", False, True)
+# Both at once, as the settings dialog sets a device: the processor then has
+# the device's output channels as well as its inputs to fill, so it reads
+# every input channel the device gives.
+AS_BOTH = ("input and output", True, True)
+
+
+def device_setup(device_type, name, as_input, as_output):
+    """A saved set-up naming one device, as the input, the output or both, and nothing else."""
     return ElementTree.Element("DEVICESETUP", deviceType=device_type,
                                audioInputDeviceName=name if as_input else "",
-                               audioOutputDeviceName="" if as_input else name)
+                               audioOutputDeviceName=name if as_output else "")
 
 
 def app_jack_ports(session):
@@ -218,8 +227,8 @@ def sweep_devices(session, types):
     return devices
 
 
-def sweep(args, session, types=("ALSA", "JACK")):
-    """Opens each listed device once as the input and once as the output through the settings file,
+def sweep(args, session, types=("ALSA", "JACK"), ways=(AS_INPUT, AS_OUTPUT)):
+    """Opens each listed device in each of the ways (as the input, the output, both) through the settings file,
     and checks how it ends: the window shows, the app stays up, a fed input reaches the tuner; the
     app then ends with status 0 by SIGTERM or its close button, in turn, with the settings saved."""
     feeder = Feeder(args, session)
@@ -228,20 +237,19 @@ def sweep(args, session, types=("ALSA", "JACK")):
     endings = []
     turn = 0
     for device_type, device_id, name, can_input, can_output in devices:
-        for as_input in (True, False):
-            if not (can_input if as_input else can_output):
+        for direction, as_input, as_output in ways:
+            if (as_input and not can_input) or (as_output and not can_output):
                 continue
-            direction = "input" if as_input else "output"
             what = "%s %s as the %s" % (device_type, device_id, direction)
-            setup = device_setup(device_type, name, as_input)
+            setup = device_setup(device_type, name, as_input, as_output)
             write_settings(session, unmuted(setup))
             started = time.monotonic()
             with start_app(args, session) as app:
                 shown = time.monotonic() - started
                 time.sleep(WATCH_SECONDS)
                 expect(app.is_running(), "%s: the app is up %.1f s after its window showed" % (what, WATCH_SECONDS))
-                fed = feeder.expect_input_reaches_tuner(app, device_type, device_id, "%s-%s" % (device_id, direction)) \
-                    if as_input else None
+                label = "%s-%s" % (device_id, direction.replace(" ", "-"))
+                fed = feeder.expect_input_reaches_tuner(app, device_type, device_id, label) if as_input else None
                 ports = app_jack_ports(session)
                 runs = audio_thread_runs(app) if device_type == "ALSA" else bool(ports)
                 expect(fed is None or runs, "%s: a device the tuner hears runs" % what)
@@ -276,11 +284,11 @@ def case_sweep_no_server(args, session):
 
 
 def case_sweep_jack(args, session):
-    """A JACK server runs: ALSA's "jack" device and JACK's own run and hear a tone; the rest open or fail
-    cleanly."""
+    """A JACK server runs: ALSA's "jack" device and JACK's own run and hear a tone, as the input alone and
+    as the input and output at once; the rest open or fail cleanly."""
     session.alsa.use_machine_config()
     session.start_jack()
-    sweep(args, session)
+    sweep(args, session, ways=(AS_INPUT, AS_OUTPUT, AS_BOTH))
 
 
 def case_sweep_pipewire(args, session):
@@ -299,7 +307,7 @@ def case_sweep_alsa_plugins(args, session):
     pointer ends the app with a report and a status that is not 0."""
     session.alsa.use_machine_config()
     session.start_jack()
-    sweep(args, session, ("ALSA",))
+    sweep(args, session, ("ALSA",), (AS_INPUT, AS_OUTPUT, AS_BOTH))
 
 
 CASES = {
