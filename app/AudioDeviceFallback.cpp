@@ -69,4 +69,27 @@ namespace AudioDeviceFallback
         return manager.getCurrentAudioDevice() != nullptr;
     }
 
+    juce::AudioDeviceManager::AudioDeviceSetup defaultDevicesOf (juce::AudioIODeviceType& type)
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.inputDeviceName = defaultDeviceName (type, true);
+        setup.outputDeviceName = defaultDeviceName (type, false);
+        return setup;
+    }
+
+    std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> createStartingSetup()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        // The manager's first type on Linux, which it starts on when it lists devices.
+        if (std::unique_ptr<juce::AudioIODeviceType> type { juce::AudioIODeviceType::createAudioIODeviceType_ALSA() })
+        {
+            type->scanForDevices();
+
+            if (listsDevices (*type))
+                return std::make_unique<juce::AudioDeviceManager::AudioDeviceSetup> (defaultDevicesOf (*type));
+        }
+#endif
+        return nullptr;
+    }
+
 } // namespace AudioDeviceFallback

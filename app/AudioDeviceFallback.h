@@ -30,4 +30,26 @@ namespace AudioDeviceFallback
         Call it on the message thread, after AudioDeviceManager::initialise.
     */
     bool openDefaultDeviceIfNoneIsOpen (juce::AudioDeviceManager& manager);
+
+    /** The set-up a start with no saved device begins from: the default input
+        and output of type, named (a name stays empty where type lists no
+        device of that kind).
+
+        Given no names, the manager opens the first pair of its type's devices
+        that share a sample rate, its default pair only if that pair does. On
+        Linux, ALSA's list holds devices that lead to sound servers (the "jack",
+        "pulse" and "pipewire" PCMs of ALSA's plugins), so a default device
+        routed to a server that is not running would give way to ALSA's device
+        of another server, in place of that server's own device type, which
+        openDefaultDeviceIfNoneIsOpen would open. Named, the default pair opens
+        or nothing does.
+    */
+    juce::AudioDeviceManager::AudioDeviceSetup defaultDevicesOf (juce::AudioIODeviceType& type);
+
+    /** defaultDevicesOf the device type the manager starts on when nothing is
+        saved, scanned for the purpose: on Linux, ALSA, when it lists devices.
+        nullptr where the manager's own choice is kept (another system, or an
+        ALSA that lists nothing, so that the manager starts on JACK).
+    */
+    std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> createStartingSetup();
 }

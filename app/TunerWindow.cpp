@@ -33,7 +33,9 @@ TunerWindow::TunerWindow (const juce::String& title, juce::PropertySet& settings
 
     // No preferred channel configurations, and MIDI inputs are not opened:
     // the holder takes its channel counts from the processor's main buses.
-    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (&settings, false, juce::String(), nullptr,
+    // With no saved device it opens the starting type's default pair or none.
+    const auto startingSetup = AudioDeviceFallback::createStartingSetup();
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (&settings, false, juce::String(), startingSetup.get(),
                                                                    juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
                                                                    false);
     // The holder has tried the stored set-up and its own fallback within one

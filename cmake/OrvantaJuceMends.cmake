@@ -19,16 +19,17 @@ set (orvanta_juce_mended_dir "${CMAKE_BINARY_DIR}/juce-mended")
 
 include (OrvantaPatches)
 
-# Writes DESTINATION: a copy of the JUCE file SOURCE, with PATCH applied when
-# one is named. With ABSOLUTE_INCLUDES, each quoted include of a file that lies
-# relative to SOURCE is made absolute, so that the copy compiles from its own
-# folder; the includes listed in KEEP stay relative, for they name mended
-# copies lying beside DESTINATION as the originals lie beside SOURCE.
+# Writes DESTINATION: a copy of the JUCE file SOURCE, with the patches named
+# in PATCH applied in their order. With ABSOLUTE_INCLUDES, each quoted include
+# of a file that lies relative to SOURCE is made absolute, so that the copy
+# compiles from its own folder; the includes listed in KEEP stay relative,
+# for they name mended copies lying beside DESTINATION as the originals lie
+# beside SOURCE.
 # The copy is rewritten only when its text changes, so a new configure does
 # not rebuild what uses it. A patch that no longer applies stops the
 # configure: the JUCE file is then not the one the mend was written for.
 function (orvanta_copy_juce_file source destination)
-    cmake_parse_arguments (PARSE_ARGV 2 arg "ABSOLUTE_INCLUDES" "PATCH" "KEEP")
+    cmake_parse_arguments (PARSE_ARGV 2 arg "ABSOLUTE_INCLUDES" "" "PATCH;KEEP")
 
     set (written "${destination}.writing")
     file (READ "${source}" text)
@@ -36,9 +37,9 @@ function (orvanta_copy_juce_file source destination)
     string (REPLACE "\r" "" text "${text}")
     file (WRITE "${written}" "${text}")
 
-    if (arg_PATCH)
-        orvanta_apply_patch ("${written}" "${arg_PATCH}" "${source}")
-    endif()
+    foreach (patch IN LISTS arg_PATCH)
+        orvanta_apply_patch ("${written}" "${patch}" "${source}")
+    endforeach()
 
     if (arg_ABSOLUTE_INCLUDES)
         get_filename_component (source_dir "${source}" DIRECTORY)
@@ -82,7 +83,8 @@ endfunction()
 # Mends files of the JUCE module MODULE that its unit UNIT (a path relative to
 # the module) compiles inside itself: MENDS holds pairs of a file's path
 # relative to the module and the patch in cmake/juce-<version>/ that mends
-# it. The mended copies, and a copy of the unit that includes them, lie in
+# it; a file named more than once gets its patches in the order named. The
+# mended copies, and a copy of the unit that includes them, lie in
 # the build folder as the originals lie in the module, and every target that
 # compiles the unit through LIBRARY compiles the copy. The mended files' own
 # relative includes (the VST3 wrapper has them) are made absolute.
@@ -95,10 +97,17 @@ function (orvanta_mend_juce_unit library module unit)
 
     while (arg_MENDS)
         list (POP_FRONT arg_MENDS file patch)
-        orvanta_copy_juce_file ("${module_path}/${file}" "${mended_dir}/${file}"
-            PATCH "${orvanta_juce_mends_dir}/${patch}" ABSOLUTE_INCLUDES)
         list (APPEND mended_files "${file}")
+        string (MAKE_C_IDENTIFIER "${file}" key)
+        list (APPEND patches_${key} "${orvanta_juce_mends_dir}/${patch}")
     endwhile()
+    list (REMOVE_DUPLICATES mended_files)
+
+    foreach (file IN LISTS mended_files)
+        string (MAKE_C_IDENTIFIER "${file}" key)
+        orvanta_copy_juce_file ("${module_path}/${file}" "${mended_dir}/${file}"
+            PATCH ${patches_${key}} ABSOLUTE_INCLUDES)
+    endforeach()
 
     orvanta_compile_juce_unit_beside_mends (${library} "${module_path}/${unit}" "${mended_dir}"
         MENDED ${mended_files})
@@ -153,13 +162,19 @@ endif()
 
 #==============================================================================
 # The Linux ALSA device's reads and writes, which must not wait without end
-# for a device that stops moving. The device is compiled inside the module's
-# single unit, juce_audio_devices.cpp, which includes it by a path relative
-# to itself, so the unit is copied beside the mended device, as the window
-# peer's is.
+# for a device that stops moving, and its input channels, which must be the
+# ones it reports active (a device with a minimum of two); and the device
+# manager's fallback from a saved device that does not open, which must keep
+# the caller's preferred set-up. Both are compiled inside the module's
+# single unit, juce_audio_devices.cpp, which includes them by paths
+# relative to itself, so the unit is copied beside the mended files, as the
+# window peer's is. The manager's mend matters wherever the application hands
+# it a preferred set-up, which it does on Linux alone.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     orvanta_mend_juce_unit (juce_audio_devices juce_audio_devices juce_audio_devices.cpp
-        MENDS native/juce_linux_ALSA.cpp alsa-device-that-stops-moving.patch)
+        MENDS native/juce_linux_ALSA.cpp alsa-device-that-stops-moving.patch
+              native/juce_linux_ALSA.cpp alsa-input-channels-as-active.patch
+              audio_io/juce_AudioDeviceManager.cpp device-manager-fallback-keeps-preferred-setup.patch)
 endif()
 
 #==============================================================================

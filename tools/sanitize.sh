@@ -47,4 +47,17 @@ for kind in "${kinds[@]}"; do
         (cd "$build_dir" && "./$binary" --gtest_brief=1)
     done
     echo "== $kind sanitizer: tests ran in $(( $(date +%s) - start )) s"
+
+    if [ "$kind" = address ]; then
+        # The application on each device of ALSA's plugins, with a JACK
+        # server, on the machine's own ALSA configuration. Leaks are not
+        # looked for: PipeWire's plugin leaks when no PipeWire answers.
+        start=$(date +%s)
+        echo "== $kind sanitizer: the application on ALSA's plugin devices"
+        PYTHONPATH="$root/tests" ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" /usr/bin/python3 \
+            "$root/tests/app/device_sweep.py" --app "$build_dir/Orvanta_artefacts/Release/Standalone/Orvanta" \
+            --tone-client "$build_dir/tests/app/orvanta-tone-client" --geometry "$build_dir/display-geometry.json" \
+            --output "$build_dir/test-output/app" sweep-alsa-plugins
+        echo "== $kind sanitizer: the devices ran in $(( $(date +%s) - start )) s"
+    fi
 done

@@ -15,14 +15,11 @@ Exit status: 0 passed, 1 failed.
 
 import os
 import signal
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import cases, geometry, identity  # noqa: E402
-from harness.app import App, read_settings, write_settings  # noqa: E402
-from harness.checks import expect, log, wait_until  # noqa: E402
-from harness.settings import reference_in_state, state_for_reference  # noqa: E402
+from harness import cases, geometry, identity
+from harness.app import App, read_settings, write_settings
+from harness.checks import expect, log, wait_until
+from harness.settings import reference_in_state, state_for_reference
 
 # Under the emulator JUCE takes seconds, not a fraction of one, to show the
 # window and to quit.
@@ -47,9 +44,7 @@ def case_standalone(args, session):
         app.choose_option(1)
         wait_until("filterState to leave the settings file",
                    lambda: "filterState" not in read_settings(session), 30, 0.2)
-        app.process.send_signal(signal.SIGTERM)
-        status = app.wait_for_exit(QUIT_SECONDS)
-        expect(status == 0, "the app under qemu shuts down cleanly on SIGTERM (status %d)" % status)
+        app.quit(QUIT_SECONDS, "the app under qemu", signal.SIGTERM)
 
     saved = read_settings(session)
     expect("filterState" in saved and reference_in_state(saved["filterState"]) == 440.0,

@@ -22,10 +22,8 @@ import re
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import identity, processes  # noqa: E402
-from harness.checks import Failure, expect, expect_made_after, log  # noqa: E402
+from harness import identity, processes
+from harness.checks import Failure, expect, expect_made_after, log
 
 VST3_BINARY_FOLDER = {"amd64": "/Contents/x86_64-linux/", "arm64": "/Contents/aarch64-linux/"}
 

@@ -1,4 +1,5 @@
-"""ALSA's configuration for one case, whatever the machine's says.
+"""ALSA's configuration for one case, whatever the machine's says, or the
+machine's own for a case that meets what a user's programs meet.
 
 The machine's fragments in /etc/alsa/conf.d are left out: pipewire-alsa's
 makes PipeWire ALSA's default device for the whole machine, and others add
@@ -55,7 +56,60 @@ class AlsaConfig:
             f.write(DEFAULTS[kind])
         self.default = kind
 
+    def use_machine_config(self):
+        """Makes every program started from now on read the machine's own
+        configuration, its fragments in /etc/alsa/conf.d included, as a user's
+        programs do (the private HOME's ~/.asoundrc still comes last)."""
+        self.default = "machine"
+
     def env(self, env):
         env = dict(env)
-        env["ALSA_CONFIG_PATH"] = self.path
+        if self.default == "machine":
+            env.pop("ALSA_CONFIG_PATH", None)
+        else:
+            env["ALSA_CONFIG_PATH"] = self.path
         return env
+
+
+# Lists ALSA's PCM devices as JUCE's ALSA device type names them (its
+# enumerateAlsaPCMDevices): each hint's description with its line breaks as
+# "; ", or its name; "null" and the "default:", "sysdefault:" and "plughw:"
+# forms left out; "dmix" never an input, "dsnoop" never an output. Run in a
+# program of its own, which reads the configuration the case's environment names.
+_LIST_DEVICES = r'''
+import ctypes
+alsa = ctypes.CDLL("libasound.so.2")
+libc = ctypes.CDLL(None)
+alsa.snd_device_name_get_hint.restype = ctypes.c_void_p
+alsa.snd_device_name_get_hint.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+hints = ctypes.POINTER(ctypes.c_void_p)()
+if alsa.snd_device_name_hint(-1, b"pcm", ctypes.byref(hints)) == 0:
+    i = 0
+    while hints[i]:
+        fields = []
+        for key in (b"NAME", b"DESC", b"IOID"):
+            text = alsa.snd_device_name_get_hint(hints[i], key)
+            fields.append(ctypes.string_at(text).decode() if text else "")
+            if text:
+                libc.free(ctypes.c_void_p(text))
+        print("\t".join(field.replace("\n", "; ") for field in fields))
+        i += 1
+'''
+
+
+def listed_devices(session, python):
+    """The ALSA devices the app's device list holds on the session's
+    configuration, as (id, name, as_input, as_output)."""
+    devices = []
+    for line in session.run(python, "-c", _LIST_DEVICES).splitlines():
+        fields = line.split("\t")
+        # ALSA's own complaints come on the same stream, in lines of their own.
+        if len(fields) != 3:
+            continue
+        device_id, description, direction = fields
+        if not device_id or device_id == "null" or device_id.startswith(("default:", "sysdefault:", "plughw:")):
+            continue
+        devices.append((device_id, description or device_id,
+                        direction != "Output" and not device_id.startswith("dmix"),
+                        direction != "Input" and not device_id.startswith("dsnoop")))
+    return devices

@@ -3,20 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
     /** A device that opens, or refuses to as a device whose driver or server is gone does. */
     class FakeDevice : public juce::AudioIODevice
     {
     public:
-        FakeDevice (const juce::String& deviceName, const juce::String& deviceTypeName, bool willOpen)
-            : AudioIODevice (deviceName, deviceTypeName), opens (willOpen)
+        FakeDevice (const juce::String& deviceName, const juce::String& deviceTypeName, bool willOpen,
+                    bool ratesWhenFailing = true)
+            : AudioIODevice (deviceName, deviceTypeName), opens (willOpen), listsRatesWhenFailing (ratesWhenFailing)
         {
         }
 
         juce::StringArray getOutputChannelNames() override { return { "out 1", "out 2" }; }
         juce::StringArray getInputChannelNames() override { return { "in 1", "in 2" }; }
-        juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+        juce::Array<double> getAvailableSampleRates() override
+        {
+            if (! opens && ! listsRatesWhenFailing)
+                return {};
+
+            return { 48000.0 };
+        }
         juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
         int getDefaultBufferSize() override { return 256; }
 
@@ -59,7 +68,7 @@ namespace
         int getInputLatencyInSamples() override { return 0; }
 
     private:
-        const bool opens;
+        const bool opens, listsRatesWhenFailing;
         bool openNow = false;
         juce::BigInteger activeInputs, activeOutputs;
         juce::AudioIODeviceCallback* callback = nullptr;
@@ -72,13 +81,18 @@ namespace
         juce::StringArray devices;
         juce::StringArray opening;
         int defaultIndex = 0;
+        // False for ALSA's devices, whose rates are read by opening them: one
+        // that does not open has none, and the manager's search for a pair
+        // with a common rate passes it over.
+        bool failingDevicesListRates = true;
     };
 
     class FakeDeviceType : public juce::AudioIODeviceType
     {
     public:
         explicit FakeDeviceType (const TypeOnMachine& t)
-            : AudioIODeviceType (t.name), devices (t.devices), opening (t.opening), defaultIndex (t.defaultIndex)
+            : AudioIODeviceType (t.name), devices (t.devices), opening (t.opening), defaultIndex (t.defaultIndex),
+              failingDevicesListRates (t.failingDevicesListRates)
         {
         }
 
@@ -99,12 +113,13 @@ namespace
             if (! devices.contains (name))
                 return nullptr;
 
-            return new FakeDevice (name, getTypeName(), opening.contains (name));
+            return new FakeDevice (name, getTypeName(), opening.contains (name), failingDevicesListRates);
         }
 
     private:
         const juce::StringArray devices, opening;
         const int defaultIndex;
+        const bool failingDevicesListRates;
     };
 
     /** A device manager on the machine's device types alone, in their order. */
@@ -118,15 +133,31 @@ namespace
         return manager;
     }
 
+    /** The set-up the application starts from, as createStartingSetup makes
+        it on Linux: the default devices of ALSA, when it is the type the
+        manager starts on (the first that lists devices); none otherwise.
+    */
+    std::optional<juce::AudioDeviceManager::AudioDeviceSetup> startingSetup (juce::AudioDeviceManager& manager)
+    {
+        for (auto* type : manager.getAvailableDeviceTypes())
+            if (! type->getDeviceNames (true).isEmpty() || ! type->getDeviceNames (false).isEmpty())
+                return type->getTypeName() == "ALSA" ? std::optional (AudioDeviceFallback::defaultDevicesOf (*type))
+                                                     : std::nullopt;
+
+        return std::nullopt;
+    }
+
     /** The application's start-up: the settings file's checks, the wrapper's
-        initialise for one input and one output from "audioSetup" with its own
-        fallback, then ours. Returns "type/device" of what is open, or "none".
+        initialise for one input and one output from "audioSetup" (or from the
+        starting set-up) with its own fallback, then ours. Returns
+        "type/device" of what is open, or "none".
     */
     std::string startUp (juce::AudioDeviceManager& manager, juce::PropertySet& settings)
     {
         TunerSettings::discardUnreadableValues (settings);
         const auto stored = settings.getXmlValue (TunerSettings::Keys::audioSetup);
-        manager.initialise (1, 1, stored.get(), true);
+        const auto starting = startingSetup (manager);
+        manager.initialise (1, 1, stored.get(), true, {}, starting ? &*starting : nullptr);
         const auto opened = AudioDeviceFallback::openDefaultDeviceIfNoneIsOpen (manager);
 
         auto* device = manager.getCurrentAudioDevice();
@@ -215,6 +246,18 @@ TEST (AudioDeviceFallback, OpensTheFirstDefaultDeviceThatOpens)
         { "the type's default fails, another of its devices would open: the next type's default first",
           { { "ALSA", { "default", "hw:0,0" }, { "hw:0,0" } }, { "JACK", { "system" }, { "system" } }, { "Dummy", { "dummy" }, { "dummy" } } },
           nullptr,
+          "JACK/system" },
+        { "ALSA's default fails and its device of the running JACK server would open: JACK's own type",
+          { { "ALSA", { "default", "pipewire", "jack", "oss" }, { "jack" }, 0, false }, { "JACK", { "system" }, { "system" } } },
+          nullptr,
+          "JACK/system" },
+        { "a stored ALSA device of the JACK server is kept",
+          { { "ALSA", { "default", "jack" }, { "jack" }, 0, false }, { "JACK", { "system" }, { "system" } } },
+          R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="jack" audioInputDeviceName="jack"/>)",
+          "ALSA/jack" },
+        { "a stored ALSA card is gone, ALSA's default fails and its device of the JACK server would open: JACK's own type",
+          { { "ALSA", { "default", "jack", "hw:0,0" }, { "jack", "hw:0,0" }, 0, false }, { "JACK", { "system" }, { "system" } } },
+          R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="hw:1,0" audioInputDeviceName="hw:1,0"/>)",
           "JACK/system" },
         { "a type that lists no devices is passed over",
           { { "ALSA", { "default" }, {} }, { "JACK", {}, {} }, { "Dummy", { "dummy" }, { "dummy" } } },
