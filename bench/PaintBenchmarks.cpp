@@ -1,8 +1,12 @@
 // Frames of the editor, painted into an image of its own size the way a
 // repaint of the window draws them: the whole editor with its children, the
 // same painted the direct way with nothing cached, and the areas that one
-// tick of a steady tone asks to have repainted.
+// tick of a steady tone asks to have repainted. And the display model's
+// part of a frame: its list of drawing operations, as the editor replays it
+// and as its C interface hands it to a page.
 
+#include "DisplayApi.h"
+#include "DisplayScene.h"
 #include "QuillmarkAudioProcessor.h"
 #include "QuillmarkAudioProcessorEditor.h"
 #include "TunerDisplayPainter.h"
@@ -129,3 +133,30 @@ BENCHMARK_CAPTURE (paintFrame, idle, Frame::idle)->Name ("paint/idle")->Unit (be
 BENCHMARK_CAPTURE (paintFrame, live, Frame::live)->Name ("paint/live")->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (paintFrame, liveDirect, Frame::liveDirect)->Name ("paint/live-uncached")->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (paintFrame, liveTick, Frame::liveTick)->Name ("paint/live-tick")->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+    // A live frame 7.5 cents flat, part-way through its fade.
+    void buildScene (benchmark::State& state)
+    {
+        const auto geometry = DisplayModel::Geometry::forSize (440, 350);
+        const DisplayModel::Frame frame { { 437.0f, -7.5f, 69, true }, 0.76f, false };
+
+        for (auto _ : state)
+        {
+            auto operations = DisplayScene::display (geometry, frame);
+            benchmark::DoNotOptimize (operations.data());
+        }
+    }
+
+    void buildFlatScene (benchmark::State& state)
+    {
+        const OrvantaDisplayFrame frame { 437.0f, -7.5f, 69, 1, 0.76f, 0 };
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (orvanta_display_scene (440, 350, &frame));
+    }
+}
+
+BENCHMARK (buildScene)->Name ("paint/display-scene")->Unit (benchmark::kMicrosecond);
+BENCHMARK (buildFlatScene)->Name ("paint/display-flat-scene")->Unit (benchmark::kMicrosecond);

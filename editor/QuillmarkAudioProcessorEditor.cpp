@@ -22,9 +22,9 @@ QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProc
         tunerProcessor.referenceHz.store (ReferencePitch::constrain (newHz));
     };
 
-    referenceLabel.setText ("REFERENCE", juce::dontSendNotification);
+    referenceLabel.setText (DisplayModel::referenceCaption, juce::dontSendNotification);
     referenceLabel.setColour (juce::Label::textColourId, EditorPalette::captionColour);
-    referenceLabel.setFont (EditorFonts::bold (11.0f));
+    referenceLabel.setFont (EditorFonts::bold (DisplayModel::referenceCaptionFontHeight));
     referenceLabel.setJustificationType (juce::Justification::centredRight);
 
     unitButton.setColour (juce::TextButton::buttonColourId, EditorPalette::controlFaceColour);
@@ -38,7 +38,7 @@ QuillmarkAudioProcessorEditor::QuillmarkAudioProcessorEditor (QuillmarkAudioProc
     addAndMakeVisible (referenceLabel);
     addAndMakeVisible (unitButton);
 
-    startTimer (33);
+    startTimer (DisplayModel::tickMilliseconds);
 }
 
 QuillmarkAudioProcessorEditor::~QuillmarkAudioProcessorEditor() = default;
@@ -58,25 +58,9 @@ void QuillmarkAudioProcessorEditor::resized()
 
 void QuillmarkAudioProcessorEditor::timerCallback()
 {
-    const auto snapshot = tunerProcessor.getReading();
-
-    if (snapshot.hasPitch)
-    {
-        holdLevel = 1.0f;
-        displayReading = snapshot;
-    }
-    else if (holdLevel > 0.0f)
-    {
-        // The last pitched reading stays on screen until the hold runs out.
-        holdLevel = juce::jmax (holdLevel - holdDecayPerTick, 0.0f);
-
-        if (holdLevel == 0.0f)
-            displayReading = snapshot;
-    }
-    else
-    {
-        displayReading = snapshot;
-    }
+    const auto held = DisplayModel::nextTick ({ displayReading, holdLevel }, tunerProcessor.getReading());
+    displayReading = held.reading;
+    holdLevel = held.holdLevel;
 
     repaintChangedDisplay();
 }
@@ -84,7 +68,7 @@ void QuillmarkAudioProcessorEditor::timerCallback()
 void QuillmarkAudioProcessorEditor::toggleUnit()
 {
     showHz = ! showHz;
-    unitButton.setButtonText (showHz ? "Hz" : "Ct");
+    unitButton.setButtonText (DisplayModel::unitText (showHz));
     repaintChangedDisplay();
 }
 

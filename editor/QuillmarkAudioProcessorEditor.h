@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayModel.h"
 #include "ReferenceDragControl.h"
 #include "TunerDisplayPainter.h"
 
@@ -43,7 +44,7 @@ public:
     static constexpr int editorHeight = 350;
 
     /** How much holdLevel falls on each tick without pitch. */
-    static constexpr float holdDecayPerTick = 0.12f;
+    static constexpr float holdDecayPerTick = DisplayModel::holdDecayPerTick;
 
 private:
     //==============================================================================
@@ -62,7 +63,7 @@ private:
     float holdLevel = 0.0f;
     ReferenceDragControl referenceControl;
     juce::Label referenceLabel { juce::String(), juce::String() };
-    juce::TextButton unitButton { "Ct" };
+    juce::TextButton unitButton { DisplayModel::unitText (false) };
     bool showHz = false;
 
     TunerDisplay::Frame requestedFrame;

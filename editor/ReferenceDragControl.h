@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayScene.h"
 #include "ReferencePitch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,8 +42,8 @@ public:
     void paint (juce::Graphics&) override;
 
     /** Size of the value box, which sits against the right edge, centred vertically. */
-    static constexpr int boxWidth = 72;
-    static constexpr int boxHeight = 22;
+    static constexpr int boxWidth = DisplayScene::referenceBoxWidth;
+    static constexpr int boxHeight = DisplayScene::referenceBoxHeight;
 
 private:
     void notifyChange();

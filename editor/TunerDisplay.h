@@ -1,20 +1,24 @@
 #pragma once
 
+#include "DisplayModel.h"
 #include "PitchReading.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
 
-/** What the tuner display shows for a reading, apart from the drawing: the
-    geometry at a given editor size, the tuning colour, the in-tune glow, where
-    the ball sits and the two texts. The editor's paint draws with these.
+/** What the tuner display shows for a reading, in JUCE's types: the values
+    of DisplayModel, which computes them, and what the editor adds for its
+    repaints (the areas a frame can touch, and which of them changed).
 */
 namespace TunerDisplay
 {
     /** Every rectangle and coordinate of the display, in editor pixels. */
     struct Geometry
     {
+        /** The same geometry in plain values, as the display's scene is built from it. */
+        DisplayModel::Geometry model;
+
         juce::Rectangle<float> bounds;
         juce::Rectangle<float> panelArea, panelOutline, faceArea;
         juce::Rectangle<float> titleBox, subtitleBox;
@@ -28,10 +32,10 @@ namespace TunerDisplay
         juce::Rectangle<float> centreCircle;
         juce::Rectangle<float> noteBox, readoutBox;
 
-        static constexpr float ballDiameter = 34.0f;
-        static constexpr float glowThickness = 7.0f;
-        static constexpr float lineThickness = 1.7f;
-        static constexpr float ringThickness = 1.3f;
+        static constexpr float ballDiameter = DisplayModel::Geometry::ballDiameter;
+        static constexpr float glowThickness = DisplayModel::Geometry::glowThickness;
+        static constexpr float lineThickness = DisplayModel::Geometry::lineThickness;
+        static constexpr float ringThickness = DisplayModel::Geometry::ringThickness;
 
         /** Where the glow, the lit gauge line and the lit ring can touch a
             pixel: the curve's bounds widened by the glow on every side, and
@@ -53,11 +57,11 @@ namespace TunerDisplay
     };
 
     /** Cents off at which the tuning colour is pure amber, and from which it is red. */
-    constexpr float amberCents = 12.0f;
-    constexpr float redCents = 50.0f;
+    constexpr float amberCents = DisplayModel::amberCents;
+    constexpr float redCents = DisplayModel::redCents;
 
     /** Cents off at which the in-tune glow, the lit line and the lit ring end. */
-    constexpr float glowEndCents = 10.0f;
+    constexpr float glowEndCents = DisplayModel::glowEndCents;
 
     /** Everything a frame of the display is drawn from. */
     struct Frame
@@ -71,6 +75,8 @@ namespace TunerDisplay
             of the reading at all.
         */
         bool drawsSameAs (const Frame& other) const noexcept;
+
+        DisplayModel::Frame toModel() const noexcept { return { reading, holdLevel, showHz }; }
     };
 
     /** A few rectangles of the display, held without allocating, since the

@@ -1,11 +1,9 @@
 #include "TunerDisplayPainter.h"
 
-#include "EditorFonts.h"
-#include "EditorPalette.h"
+#include "SceneReplay.h"
 
 #include <cmath>
 
-using namespace EditorPalette;
 using TunerDisplay::Frame;
 using TunerDisplay::Geometry;
 
@@ -16,79 +14,19 @@ namespace
     */
     void paintCase (juce::Graphics& g, const Geometry& geometry)
     {
-        g.fillAll (backgroundColour);
-
-        const auto& panel = geometry.panelArea;
-        g.setGradientFill (juce::ColourGradient (panelTopColour, panel.getX(), panel.getY(),
-                                                 panelBottomColour, panel.getX(), panel.getBottom(), false));
-        g.fillRoundedRectangle (panel, 14.0f);
-
-        g.setColour (panelEdgeColour);
-        g.drawRoundedRectangle (geometry.panelOutline, 14.0f, 1.0f);
-
-        g.setColour (faceColour);
-        g.fillRoundedRectangle (geometry.faceArea, 9.0f);
-
-        // Header: a dot in a cup, the title and the subtitle.
-        juce::Path cup;
-        cup.addCentredArc (40.0f, 37.0f, 8.0f, 8.0f, 0.0f,
-                           juce::MathConstants<float>::halfPi, 1.5f * juce::MathConstants<float>::pi, true);
-        g.setColour (logoColour);
-        g.strokePath (cup, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.fillEllipse (36.2f, 33.2f, 7.6f, 7.6f);
-
-        g.setColour (titleColour);
-        g.setFont (EditorFonts::bold (17.0f));
-        g.drawText ("ORVANTA", geometry.titleBox, juce::Justification::centredLeft, true);
-
-        g.setColour (mutedTextColour);
-        g.setFont (EditorFonts::bold (9.0f));
-        g.drawText ("CHROMATIC PITCH ANALYZER", geometry.subtitleBox, juce::Justification::centredRight, true);
-
-        // Bezel and screen.
-        g.setColour (bezelColour);
-        g.fillRoundedRectangle (geometry.bezel, 8.0f);
-
-        const auto& screen = geometry.screenArea;
-        g.setGradientFill (juce::ColourGradient (screenTopColour, screen.getX(), screen.getY(),
-                                                 screenBottomColour, screen.getX(), screen.getBottom(), false));
-        g.fillRoundedRectangle (screen, 6.0f);
-
-        g.setColour (screenEdgeColour);
-        g.drawRoundedRectangle (screen, 6.0f, 1.0f);
+        DisplayScene::Operations operations;
+        DisplayScene::addCase (operations, geometry.model);
+        SceneReplay::replay (g, operations);
     }
 
-    /** The gauge line with its glow, the scale labels, the well and the
-        ring, lit by the glow as far as the hold allows. With no glow this is
-        the same every frame. Drawn inside the screen's clip.
+    /** The gauge, its labels, the well and the ring, lit by the glow as far
+        as the hold allows. Drawn inside the screen's clip.
     */
     void paintGauge (juce::Graphics& g, const Geometry& geometry, float glow, float holdLevel)
     {
-        juce::Path gauge;
-        gauge.startNewSubPath (geometry.gaugeLeftX, geometry.gaugeEndY);
-        gauge.quadraticTo (geometry.centreX, geometry.gaugeControlY, geometry.gaugeRightX, geometry.gaugeEndY);
-
-        if (glow > 0.0f)
-        {
-            g.setColour (TunerDisplay::glowColour (glow, holdLevel));
-            g.strokePath (gauge, juce::PathStrokeType (Geometry::glowThickness));
-        }
-
-        g.setColour (idleLineColour.interpolatedWith (tuneGreen, holdLevel * glow));
-        g.strokePath (gauge, juce::PathStrokeType (Geometry::lineThickness));
-
-        g.setColour (mutedTextColour);
-        g.setFont (EditorFonts::regular (13.0f));
-        g.drawText ("-50", geometry.minusLabelBox, juce::Justification::centredRight, true);
-        g.drawText ("+50", geometry.plusLabelBox, juce::Justification::centredLeft, true);
-        g.setFont (EditorFonts::bold (11.0f));
-        g.drawText ("0", geometry.zeroLabelBox, juce::Justification::centred, true);
-
-        g.setColour (screenBottomColour);
-        g.fillEllipse (geometry.centreCircle);
-
-        g.setColour (ringColour.interpolatedWith (tuneGreen, glow * holdLevel));
-        g.drawEllipse (geometry.centreCircle, Geometry::ringThickness);
+        DisplayScene::Operations operations;
+        DisplayScene::addGauge (operations, geometry.model, glow, holdLevel);
+        SceneReplay::replay (g, operations);
     }
 
     /** The ball, the note name and the readout, faded with the hold. Drawn
@@ -96,30 +34,14 @@ namespace
     */
     void paintReading (juce::Graphics& g, const Geometry& geometry, const Frame& frame)
     {
-        const auto& reading = frame.reading;
-        const auto fadedTuning = TunerDisplay::tuningColour (reading.cents).withMultipliedAlpha (frame.holdLevel);
-
-        if (TunerDisplay::isReadingLive (reading, frame.holdLevel))
-        {
-            const auto centre = TunerDisplay::ballCentre (geometry, TunerDisplay::gaugePosition (reading.cents));
-            const auto radius = Geometry::ballDiameter / 2.0f;
-            g.setColour (fadedTuning);
-            g.fillEllipse (centre.x - radius, centre.y - radius, Geometry::ballDiameter, Geometry::ballDiameter);
-        }
-
-        g.setColour (fadedTuning);
-        g.setFont (EditorFonts::bold (52.0f));
-        g.drawText (TunerDisplay::noteText (reading, frame.holdLevel), geometry.noteBox,
-                    juce::Justification::centredRight, true);
-        g.setFont (EditorFonts::bold (17.0f));
-        g.drawText (TunerDisplay::readoutText (reading, frame.holdLevel, frame.showHz), geometry.readoutBox,
-                    juce::Justification::centredLeft, true);
+        DisplayScene::Operations operations;
+        DisplayScene::addReading (operations, geometry.model, frame.toModel());
+        SceneReplay::replay (g, operations);
     }
 
     float glowOf (const Frame& frame) noexcept
     {
-        return TunerDisplay::inTuneGlow (frame.reading.cents,
-                                         TunerDisplay::isReadingLive (frame.reading, frame.holdLevel));
+        return DisplayModel::inTuneGlow (frame.toModel());
     }
 
     /** A layer is copied one pixel to one pixel only when the editor's pixels
@@ -135,14 +57,7 @@ namespace
 //==============================================================================
 void TunerDisplayPainter::paintDirect (juce::Graphics& g, const Geometry& geometry, const Frame& frame)
 {
-    paintCase (g, geometry);
-
-    // Everything that shows the reading stays inside the screen.
-    juce::Graphics::ScopedSaveState inScreen (g);
-    g.reduceClipRegion (geometry.clip);
-
-    paintGauge (g, geometry, glowOf (frame), frame.holdLevel);
-    paintReading (g, geometry, frame);
+    SceneReplay::replay (g, DisplayScene::display (geometry.model, frame.toModel()));
 }
 
 void TunerDisplayPainter::paint (juce::Graphics& g, const Geometry& geometry, const Frame& frame)

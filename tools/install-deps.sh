@@ -26,6 +26,8 @@ packages=(
     clang-format-14 flake8
     # Configuring draws the packaged icons from the SVG.
     librsvg2-bin
+    # The build subsets the display's typeface to WOFF2 for the page.
+    fonttools python3-brotli
     # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
     lilv-utils lv2-dev sordi
     # pluginval, built with the tests (tests/plugins/validators), hosts LADSPA

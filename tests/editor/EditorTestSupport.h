@@ -22,10 +22,10 @@ namespace EditorTestSupport
                  numberOfClicks, position != downPosition };
     }
 
-    /** The component as JUCE paints it, children included, at scale 1. */
-    inline juce::Image render (juce::Component& c)
+    /** The component as JUCE paints it, children included, at a scale (1 unless given). */
+    inline juce::Image render (juce::Component& c, float scale = 1.0f)
     {
-        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
     }
 
     /** Where rendered images are written for a person to look at. */

@@ -7,12 +7,16 @@
 #include "EditorPalette.h"
 #include "QuillmarkAudioProcessorEditor.h"
 #include "ReferenceDragControl.h"
+#include "DisplayModel.h"
+#include "DisplayScene.h"
+#include "ReferencePitch.h"
 #include "TunerDisplay.h"
 #include "support/DisplayProbes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -93,17 +97,48 @@ namespace
         return array ({ r.getX(), r.getY(), r.getWidth(), r.getHeight() });
     }
 
-    juce::Rectangle<int> referenceControlBounds (int width, int height)
+    template <typename ChildType>
+    juce::Rectangle<int> childBounds (int width, int height)
     {
         QuillmarkAudioProcessor processor;
         QuillmarkAudioProcessorEditor editor (processor);
         editor.setSize (width, height);
 
         for (auto* child : editor.getChildren())
-            if (dynamic_cast<ReferenceDragControl*> (child) != nullptr)
+            if (dynamic_cast<ChildType*> (child) != nullptr)
                 return child->getBounds();
 
         return {};
+    }
+
+    /** Every character the display, the unit button, the caption and the
+        reference control can draw, taken from their scenes over every note,
+        both units, every reference, and readouts with every digit and sign:
+        what a font subset for a page must hold.
+    */
+    juce::String glyphsDrawn (const TunerDisplay::Geometry& g)
+    {
+        std::set<char> characters;
+        const auto addTexts = [&characters] (const DisplayScene::Operations& ops) {
+            for (const auto& op : ops)
+                characters.insert (op.text.begin(), op.text.end());
+        };
+
+        for (int note = 0; note < 12; ++note)
+            for (const auto showHz : { false, true })
+                for (const auto cents : { -12.34f, 45.67f, 8.9f, 0.0f })
+                    addTexts (DisplayScene::display (g.model, { { 1234.5f + (float) note * 1111.1f, cents, note, true }, 1.0f, showHz }));
+
+        for (auto hz = (int) ReferencePitch::minimumHz; hz <= (int) ReferencePitch::maximumHz; ++hz)
+            addTexts (DisplayScene::referenceControl (82, 29, (float) hz, false));
+
+        for (const auto showHz : { false, true })
+            addTexts (DisplayScene::unitButton (42, 29, DisplayModel::unitText (showHz), false, false, false));
+
+        const std::string caption (DisplayModel::referenceCaption);
+        characters.insert (caption.begin(), caption.end());
+
+        return juce::String (std::string (characters.begin(), characters.end()));
     }
 }
 
@@ -119,7 +154,9 @@ int main (int argc, char** argv)
 
     constexpr int width = 440, height = 350;
     const auto g = TunerDisplay::Geometry::forSize (width, height);
-    const auto control = referenceControlBounds (width, height);
+    const auto control = childBounds<ReferenceDragControl> (width, height);
+    const auto unitButton = childBounds<juce::TextButton> (width, height);
+    const auto caption = childBounds<juce::Label> (width, height);
 
     if (control.isEmpty())
     {
@@ -139,7 +176,12 @@ int main (int argc, char** argv)
                                 { "probes", probes (g) },
                                 { "gaugeLineAlong", gaugeLineAlong (g) },
                                 { "screenArea", rectangleValue (g.clip) },
-                                { "referenceControl", rectangleValue (control) } });
+                                { "referenceControl", rectangleValue (control) },
+                                { "unitButton", rectangleValue (unitButton) },
+                                { "referenceCaption", rectangleValue (caption) },
+                                { "tickMilliseconds", DisplayModel::tickMilliseconds },
+                                { "hertzPerPixel", DisplayModel::hertzPerPixel },
+                                { "glyphs", glyphsDrawn (g) } });
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     if (! output.replaceWithText (juce::JSON::toString (json) + "\n"))
