@@ -69,7 +69,9 @@ async function listenTo (frequencyHz, expectedNote, expectedCents, served) {
         return { pixel: [...p.slice(0, 3)], colour: display.geometry.balls.find((b) => b.cents === 0).colour };
       });
       const wanted = [2, 4, 6].map((at) => parseInt(ball.colour.slice(at, at + 2), 16));
-      if (ball.pixel.some((v, c) => Math.abs(v - wanted[c]) > 4))
+      // A live reading wanders by a few tenths of a cent, which moves the
+      // colour towards amber by about 1.4 levels of red per tenth.
+      if (ball.pixel.some((v, c) => Math.abs(v - wanted[c]) > 12))
         throw new Error(`the ball's centre is ${ball.pixel}, not ${wanted}`);
     }
 

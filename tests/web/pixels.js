@@ -18,9 +18,9 @@ const png = require('./png');
 const [siteDir, analyzer, workDir, galleryDir] = process.argv.slice(2);
 
 // Outside the texts, a pixel agrees when no channel is further off than
-// `level`, or, at an edge, when it lies within `edgeLevel` of the range of
-// the gallery's pixels around it: antialiasing that falls a little
-// differently (the browser's curves are not JUCE's line segments).
+// `level`, or, at an edge, when it lies within `edgeLevel` of a blend of the
+// gallery's pixel with one of its neighbours: antialiasing that covers a
+// pixel a little differently (the browser's curves are not JUCE's).
 const level = 4;
 const edgeLevel = 12;
 // A text agrees when its box differs by at most this much per pixel on
@@ -88,6 +88,14 @@ function pixel (image, x, y) {
   return [image.data[at], image.data[at + 1], image.data[at + 2]];
 }
 
+/** How far a colour lies from every blend of two others, channel by channel. */
+function distanceToBlend (a, e, n) {
+  const span = e.map((v, c) => n[c] - v);
+  const length = span.reduce((sum, v) => sum + v * v, 0);
+  const t = length === 0 ? 0 : Math.min(1, Math.max(0, span.reduce((sum, v, c) => sum + v * (a[c] - e[c]), 0) / length));
+  return Math.max(...a.map((v, c) => Math.abs(v - (e[c] + t * span[c]))));
+}
+
 /** How the page's image differs from the gallery's, at `scale` device pixels per editor pixel. */
 function compare (actual, expected, boxes, scale) {
   if (actual.width !== expected.width || actual.height !== expected.height)
@@ -116,17 +124,12 @@ function compare (actual, expected, boxes, scale) {
       }
       if (d <= level)
         continue;
-      let fits = true;
-      for (let c = 0; c < 3 && fits; ++c) {
-        let low = 255, high = 0;
-        for (let dy = -1; dy <= 1; ++dy)
-          for (let dx = -1; dx <= 1; ++dx) {
-            const v = pixel(expected, Math.min(actual.width - 1, Math.max(0, x + dx)), Math.min(actual.height - 1, Math.max(0, y + dy)))[c];
-            low = Math.min(low, v);
-            high = Math.max(high, v);
-          }
-        fits = a[c] >= low - edgeLevel && a[c] <= high + edgeLevel;
-      }
+      let fits = false;
+      for (let dy = -1; dy <= 1 && ! fits; ++dy)
+        for (let dx = -1; dx <= 1 && ! fits; ++dx) {
+          const n = pixel(expected, Math.min(actual.width - 1, Math.max(0, x + dx)), Math.min(actual.height - 1, Math.max(0, y + dy)));
+          fits = distanceToBlend(a, e, n) <= edgeLevel;
+        }
       if (! fits) {
         ++shapeFailures;
         if (firstFailures.length < 5)
@@ -281,7 +284,8 @@ async function main () {
     ['the ball a pixel to the right', `const replay = SceneReplay.prototype.ellipse;
       SceneReplay.prototype.ellipse = function (op) { replay.call(this, op.width === 34 && op.colour !== 0xff0c1012 ? { ...op, x: op.x + 1 } : op); };`],
     ['the gauge line with its red a quarter off', `const stroke = SceneReplay.prototype.stroke;
-      SceneReplay.prototype.stroke = function (op) { stroke.call(this, op.thickness < 2 ? { ...op, colour: op.colour ^ 0x00400000 } : op); };`],
+      SceneReplay.prototype.stroke = function (op) { stroke.call(this, op.path.some((step) => step.kind === 2) && op.thickness < 2
+        ? { ...op, colour: op.colour ^ 0x00400000 } : op); };`],
     ['texts a tenth too large', `const text = SceneReplay.prototype.text;
       SceneReplay.prototype.text = function (op, box) { text.call(this, { ...op, fontHeight: op.fontHeight * 1.1 }, box); };`],
     ['square corners on the panel', `SceneReplay.prototype.roundedRectangle = function (op) {
