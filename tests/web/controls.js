@@ -6,10 +6,12 @@
 //   node controls.js SITE_DIR ORVANTA_ANALYZE WORK_DIR
 'use strict';
 
+const fs = require('node:fs');
 const path = require('node:path');
 const site = require('./site');
+const png = require('./png');
 
-const [siteDir] = process.argv.slice(2);
+const [siteDir, , workDir] = process.argv.slice(2);
 
 /** A page in a context of its own, so that nothing is stored from another case. */
 async function opened (browser, served, viewport) {
@@ -177,6 +179,27 @@ async function main () {
       site.checkSameOrigin(page, served.origin);
       site.checkNoErrors(page);
       await page.close();
+    }],
+
+    // For a person to look at: WORK_DIR/{phone,desktop}-{in-tune,plus-25-ct}.png.
+    ['screenshots at a phone\'s size and a desktop\'s', async () => {
+      fs.mkdirSync(workDir, { recursive: true });
+      for (const [name, viewport] of [['phone', phone], ['desktop', desktop]]) {
+        const page = await opened(browser, served, viewport);
+        for (const [state, cents] of [['in-tune', 0], ['plus-25-ct', 25]]) {
+          await page.evaluate((c) => {
+            display.setFrame({ frequencyHz: 440 * Math.pow(2, c / 1200), cents: c, noteNumber: 69, hasPitch: true,
+              holdLevel: 1, showHz: false });
+            draw();
+          }, cents);
+          const file = path.join(workDir, `${name}-${state}.png`);
+          await page.screenshot({ path: file });
+          const shot = png.decode(fs.readFileSync(file));
+          if (shot.width !== viewport.width * viewport.deviceScaleFactor)
+            throw new Error(`${file} is ${shot.width} pixels wide`);
+        }
+        await page.close();
+      }
     }],
 
     ['closing', async () => {
