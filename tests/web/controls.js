@@ -98,7 +98,7 @@ async function main () {
         // The control's top-right corner: its value box sits against its right edge.
         const [x, y, width, height] = display.geometry.referenceControl;
         const box = display.reader.read(rules.orvanta_reference_scene(width, height, 440, 1));
-        const marks = box.find((op) => op.kind === 5);
+        const marks = box.find((op) => op.kind === operationKinds.strokePath);
         const s = display.deviceScale;
         const p = display.context.getImageData(Math.floor((x + box[0].x + box[0].width - 1) * s),
           Math.floor((y + box[0].y) * s), 1, 1).data;

@@ -68,7 +68,7 @@ async function showState (page, state) {
     }
     display.setShowHz(!! s.showHz);
     draw();
-    const boxes = display.displayScene().filter((op) => op.kind === 6 || op.kind === 9)
+    const boxes = display.displayScene().filter((op) => op.kind === operationKinds.text || op.kind === operationKinds.fittedText)
       .map((op) => ({ x: op.x, y: op.y, width: op.width, height: op.height, text: op.text }));
     const g = display.geometry;
     const scenes = [
@@ -77,7 +77,7 @@ async function showState (page, state) {
       [g.referenceControl, display.reader.read(rules.orvanta_reference_scene(g.referenceControl[2], g.referenceControl[3], 440, 0))]
     ];
     for (const [[x, y], ops] of scenes)
-      for (const op of ops.filter((o) => o.kind === 6 || o.kind === 9))
+      for (const op of ops.filter((o) => o.kind === operationKinds.text || o.kind === operationKinds.fittedText))
         boxes.push({ x: x + op.x, y: y + op.y, width: op.width, height: op.height, text: op.text });
     return boxes;
   }, state);
@@ -284,7 +284,7 @@ async function main () {
     ['the ball a pixel to the right', `const replay = SceneReplay.prototype.ellipse;
       SceneReplay.prototype.ellipse = function (op) { replay.call(this, op.width === 34 && op.colour !== 0xff0c1012 ? { ...op, x: op.x + 1 } : op); };`],
     ['the gauge line with its red a quarter off', `const stroke = SceneReplay.prototype.stroke;
-      SceneReplay.prototype.stroke = function (op) { stroke.call(this, op.path.some((step) => step.kind === 2) && op.thickness < 2
+      SceneReplay.prototype.stroke = function (op) { stroke.call(this, op.path.some((step) => step.kind === stepKinds.quadraticTo) && op.thickness < 2
         ? { ...op, colour: op.colour ^ 0x00400000 } : op); };`],
     ['texts a tenth too large', `const text = SceneReplay.prototype.text;
       SceneReplay.prototype.text = function (op, box) { text.call(this, { ...op, fontHeight: op.fontHeight * 1.1 }, box); };`],

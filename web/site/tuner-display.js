@@ -11,6 +11,16 @@ const sceneLayout = {
   frameFields: 6
 };
 
+/** The operations' kinds and the path steps' kinds, as the C interface numbers them. */
+const operationKinds = {
+  fillAll: 0, fillRoundedRectangle: 1, strokeRoundedRectangle: 2, fillEllipse: 3, strokeEllipse: 4,
+  strokePath: 5, text: 6, saveAndClip: 7, restore: 8, fittedText: 9
+};
+const stepKinds = { startNewSubPath: 0, lineTo: 1, quadraticTo: 2, centredArc: 3 };
+const lineJoins = ['miter', 'round'];  // by joint: mitered, curved
+const lineCaps = ['butt', 'round'];    // by cap: butt, rounded
+const justifications = { left: 0, centre: 1, right: 2 };
+
 /** The font's line height (ascent plus descent) per pixel of its size, and
     its ascent's share of that line, measured from the face itself: the
     module's font heights are line heights.
@@ -30,6 +40,7 @@ function cssColour (argb) {
 class SceneReader {
   constructor (exports) {
     this.exports = exports;
+    this.decoder = new TextDecoder();
   }
 
   /** The operations of the last scene built, as plain objects. */
@@ -53,7 +64,7 @@ class SceneReader {
         x: floats[f + 9], y: floats[f + 10], width: floats[f + 11], height: floats[f + 12],
         cornerSize: floats[f + 13], thickness: floats[f + 14],
         firstStep: ints[f + 15], stepCount: ints[f + 16], joint: ints[f + 17], cap: ints[f + 18],
-        text: new TextDecoder().decode(new Uint8Array(memory, textAt + ints[f + 19], ints[f + 20])),
+        text: this.decoder.decode(new Uint8Array(memory, textAt + ints[f + 19], ints[f + 20])),
         fontHeight: floats[f + 21], bold: ints[f + 22] !== 0, justification: ints[f + 23],
         maximumLines: ints[f + 24],
         clip: [ints[f + 25], ints[f + 26], ints[f + 27], ints[f + 28]]
@@ -113,11 +124,11 @@ class SceneReplay {
     const c = this.context;
     c.beginPath();
     for (const step of op.path) {
-      if (step.kind === 0)
+      if (step.kind === stepKinds.startNewSubPath)
         c.moveTo(step.x, step.y);
-      else if (step.kind === 1)
+      else if (step.kind === stepKinds.lineTo)
         c.lineTo(step.x, step.y);
-      else if (step.kind === 2)
+      else if (step.kind === stepKinds.quadraticTo)
         c.quadraticCurveTo(step.controlX, step.controlY, step.x, step.y);
       else {
         // Clockwise from 12 o'clock, as a sub-path of its own.
@@ -128,12 +139,25 @@ class SceneReplay {
     }
   }
 
+  /** Fills the shape just built, or outlines it with the operation's thickness. */
+  paintShape (op, outline) {
+    const c = this.context;
+    if (outline) {
+      c.lineWidth = op.thickness;
+      c.strokeStyle = this.fillStyleOf(op);
+      c.stroke();
+    } else {
+      c.fillStyle = this.fillStyleOf(op);
+      c.fill();
+    }
+  }
+
   stroke (op) {
     const c = this.context;
     c.strokeStyle = this.fillStyleOf(op);
     c.lineWidth = op.thickness;
-    c.lineJoin = op.joint === 1 ? 'round' : 'miter';
-    c.lineCap = op.cap === 1 ? 'round' : 'butt';
+    c.lineJoin = lineJoins[op.joint];
+    c.lineCap = lineCaps[op.cap];
     c.stroke();
   }
 
@@ -156,8 +180,8 @@ class SceneReplay {
     }
 
     const width = c.measureText(text).width;
-    const x = op.justification === 0 ? box.x
-      : op.justification === 1 ? box.x + (box.width - width) / 2
+    const x = op.justification === justifications.left ? box.x
+      : op.justification === justifications.centre ? box.x + (box.width - width) / 2
         : box.x + box.width - width;
     const baseline = box.y + (box.height - op.fontHeight) / 2 + op.fontHeight * face.ascentShare;
     c.textAlign = 'left';
@@ -168,49 +192,37 @@ class SceneReplay {
     const c = this.context;
     for (const op of operations) {
       switch (op.kind) {
-        case 0:
+        case operationKinds.fillAll:
           c.fillStyle = cssColour(op.colour);
           c.fillRect(0, 0, width, height);
           break;
-        case 1:
+        case operationKinds.fillRoundedRectangle:
+        case operationKinds.strokeRoundedRectangle:
           this.roundedRectangle(op);
-          c.fillStyle = this.fillStyleOf(op);
-          c.fill();
+          this.paintShape(op, op.kind === operationKinds.strokeRoundedRectangle);
           break;
-        case 2:
-          this.roundedRectangle(op);
-          c.lineWidth = op.thickness;
-          c.strokeStyle = this.fillStyleOf(op);
-          c.stroke();
-          break;
-        case 3:
+        case operationKinds.fillEllipse:
+        case operationKinds.strokeEllipse:
           this.ellipse(op);
-          c.fillStyle = this.fillStyleOf(op);
-          c.fill();
+          this.paintShape(op, op.kind === operationKinds.strokeEllipse);
           break;
-        case 4:
-          this.ellipse(op);
-          c.lineWidth = op.thickness;
-          c.strokeStyle = this.fillStyleOf(op);
-          c.stroke();
-          break;
-        case 5:
+        case operationKinds.strokePath:
           this.path(op);
           this.stroke(op);
           break;
-        case 6:
+        case operationKinds.text:
           this.text(op, op);
           break;
-        case 7:
+        case operationKinds.saveAndClip:
           c.save();
           c.beginPath();
           c.rect(...op.clip);
           c.clip();
           break;
-        case 8:
+        case operationKinds.restore:
           c.restore();
           break;
-        case 9:
+        case operationKinds.fittedText:
           // Laid out in whole pixels, as a fitted text is.
           this.text(op, { x: Math.round(op.x), y: Math.round(op.y), width: Math.round(op.width), height: Math.round(op.height) });
           break;
@@ -286,10 +298,10 @@ class TunerCanvas {
     if (this.idleTexts === undefined) {
       const held = this.frameValues();
       this.setFrame({ frequencyHz: 0, cents: 0, noteNumber: -1, hasPitch: false, holdLevel: 0, showHz: false });
-      this.idleTexts = this.displayScene().filter((op) => op.kind === 6).length;
+      this.idleTexts = this.displayScene().filter((op) => op.kind === operationKinds.text).length;
       this.setFrame(held);
     }
-    return operations.filter((op) => op.kind === 6).slice(this.idleTexts).map((op) => op.text);
+    return operations.filter((op) => op.kind === operationKinds.text).slice(this.idleTexts).map((op) => op.text);
   }
 
   child (rectangle, operations) {
@@ -323,7 +335,7 @@ class TunerCanvas {
     const reference = this.reader.read(this.exports.orvanta_reference_scene(rw, rh, valueHz, dragging ? 1 : 0));
     this.child(g.referenceControl, reference);
 
-    return { reading: this.readingTexts(display), reference: reference.filter((op) => op.kind === 6)[0].text };
+    return { reading: this.readingTexts(display), reference: reference.find((op) => op.kind === operationKinds.text).text };
   }
 
   /** The editor pixel under a pointer event. */
