@@ -22,7 +22,12 @@ async function opened (browser, served, viewport) {
   return page;
 }
 
+/** Waits for the page to show and store a reference: a pointer's events
+    reach the page a little after the driver has sent them.
+*/
 async function expectReference (page, wanted, what) {
+  await page.waitForFunction((w) => document.getElementById('reference').textContent === `${w} Hz`
+    && localStorage.getItem('orvanta.referenceHz') === String(w), { timeout: 3000 }, wanted).catch(() => {});
   const shown = await site.referenceShown(page);
   const stored = await page.evaluate(() => localStorage.getItem('orvanta.referenceHz'));
   if (shown !== `${wanted} Hz` || stored !== String(wanted))

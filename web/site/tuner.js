@@ -249,7 +249,7 @@ function watchPointer () {
   const controls = display.controls;
   let drag = null;     // { id, startY, startValueHz } from a press on the reference
   let pressed = null;  // the pointer pressing the unit button
-  let lastTap = null;  // { time, x, y } of the last touch on the reference
+  let lastTap = null;  // when the reference was last touched
 
   const update = (changes) => {
     Object.assign(controls, changes);
@@ -259,10 +259,8 @@ function watchPointer () {
   canvas.addEventListener('pointerdown', (event) => {
     const point = display.editorPoint(event);
     if (TunerCanvas.inside(g.referenceControl, point)) {
-      canvas.setPointerCapture(event.pointerId);
-      drag = { id: event.pointerId, startY: point.y, startValueHz: controls.valueHz };
-      update({ dragging: true });
-
+      // A second touch soon after the first resets the reference, and a
+      // drag that follows starts from the reset value.
       if (event.pointerType !== 'mouse') {
         const now = event.timeStamp;
         if (lastTap !== null && now - lastTap < doubleTapMilliseconds) {
@@ -271,6 +269,9 @@ function watchPointer () {
         } else
           lastTap = now;
       }
+      canvas.setPointerCapture(event.pointerId);
+      drag = { id: event.pointerId, startY: point.y, startValueHz: controls.valueHz };
+      update({ dragging: true });
     } else if (TunerCanvas.inside(g.unitButton, point)) {
       canvas.setPointerCapture(event.pointerId);
       pressed = event.pointerId;
@@ -318,6 +319,14 @@ function watchPointer () {
   });
 }
 
+/** Draws again, sharp, when the window moves to a screen of another density. */
+function watchPixelRatio () {
+  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+    fit();
+    watchPixelRatio();
+  }, { once: true });
+}
+
 async function init () {
   page.start.addEventListener('click', start);
   page.stop.addEventListener('click', stop);
@@ -347,6 +356,7 @@ async function init () {
   display.controls.valueHz = storedReference();
   fit();
   window.addEventListener('resize', fit);
+  watchPixelRatio();
   watchPointer();
 
   if ('serviceWorker' in navigator && window.isSecureContext)
