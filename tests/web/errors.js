@@ -84,7 +84,7 @@ async function main () {
               sessionStorage.setItem('seeded', '1');
             }
           }, damaged),
-          act: (p) => p.waitForFunction(() => document.getElementById('reference').value === '440')
+          act: (p) => p.waitForFunction(() => document.getElementById('reference').textContent === '440 Hz')
         });
       }
     }],

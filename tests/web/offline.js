@@ -46,10 +46,12 @@ async function main () {
     }],
 
     ['a reload keeps the reference', async () => {
-      await page.$eval('#reference', (input) => { input.value = '436'; });
-      await page.$eval('#reference', (input) => input.dispatchEvent(new Event('change')));
+      await site.tunerDrawn(page);
+      await site.dragReference(page, -16);
+      if (await site.referenceShown(page) !== '436 Hz')
+        throw new Error('the drag gave ' + await site.referenceShown(page));
       await page.reload({ waitUntil: 'load' });
-      await page.waitForFunction(() => document.getElementById('reference').value === '436', { timeout: 10000 });
+      await page.waitForFunction(() => document.getElementById('reference').textContent === '436 Hz', { timeout: 10000 });
     }],
 
     ['with the network cut it still loads and tunes', async () => {

@@ -72,7 +72,8 @@ async function close (browser) {
   fs.rmSync(browser.profile, { recursive: true, force: true });
 }
 
-/** A page that records every request and every uncaught exception. */
+/** A page that records every request and every uncaught exception, in a
+    browser or one of its contexts. */
 async function watchedPage (browser) {
   const page = await browser.newPage();
   page.requests = [];
@@ -109,4 +110,41 @@ async function run (cases) {
   process.exit(failed === 0 ? 0 : 1);
 }
 
-module.exports = { serve, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run };
+/** Waits until the page's tuner is drawn. */
+async function tunerDrawn (page) {
+  await page.waitForFunction(() => typeof display !== 'undefined' && display !== null
+    && document.getElementById('reference').textContent !== '', { timeout: 20000 });
+}
+
+/** The middle of one of display-geometry.json's rectangles (in editor
+    pixels, "unitButton" or "referenceControl") on the screen, and the CSS
+    pixels per editor pixel.
+*/
+async function placeOf (page, name) {
+  return page.evaluate((n) => {
+    const bounds = document.getElementById('tuner').getBoundingClientRect();
+    const scale = bounds.width / display.geometry.editor.width;
+    const [x, y, width, height] = display.geometry[n];
+    return { x: bounds.left + (x + width / 2) * scale, y: bounds.top + (y + height / 2) * scale, scale };
+  }, name);
+}
+
+/** Drags the reference control with the mouse by `editorPixels` upwards,
+    in steps, and releases it unless `hold`.
+*/
+async function dragReference (page, editorPixels, { hold = false } = {}) {
+  const place = await placeOf(page, 'referenceControl');
+  await page.mouse.move(place.x, place.y);
+  await page.mouse.down();
+  await page.mouse.move(place.x, place.y - editorPixels * place.scale, { steps: 8 });
+  if (! hold)
+    await page.mouse.up();
+  return place;
+}
+
+const referenceShown = (page) => page.$eval('#reference', (r) => r.textContent);
+
+module.exports = {
+  serve, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run, tunerDrawn, placeOf, dragReference,
+  referenceShown
+};

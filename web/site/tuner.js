@@ -15,8 +15,11 @@ const messages = {
 
 const referenceKey = 'orvanta.referenceHz';
 const pollMilliseconds = 20; // how often the page asks the worklet for new analyses
+const doubleTapMilliseconds = 400; // the longest pause between the two taps of a double-tap
 
 const page = {
+  main: document.querySelector('main'),
+  canvas: document.getElementById('tuner'),
   message: document.getElementById('message'),
   start: document.getElementById('start'),
   stop: document.getElementById('stop'),
@@ -24,17 +27,21 @@ const page = {
   device: document.getElementById('device'),
   reference: document.getElementById('reference'),
   note: document.getElementById('note'),
-  cents: document.getElementById('cents'),
-  frequency: document.getElementById('frequency')
+  readout: document.getElementById('readout')
 };
 
 let tunerModule = null; // WebAssembly.Module, compiled once
-let rules = null;       // the module's exports on the page, for the reference rule
+let rules = null;       // the module's exports on the page: the reference rule and the display
+let display = null;     // the TunerCanvas
 let listening = null;   // { context, stream, node, poll } while listening
+let latest = { frequencyHz: 0, cents: 0, noteNumber: -1, hasPitch: false }; // the newest analysis
+let ticking = null;     // the display's tick while it listens or fades
 
 function showMessage (text) {
   page.message.textContent = text;
   page.message.hidden = text === '';
+  if (display !== null)
+    fit();
 }
 
 function supported () {
@@ -59,10 +66,10 @@ async function loadModule () {
   return tunerModule;
 }
 
-// The reference by the tuner's own rule: whatever is stored or typed becomes
-// the whole number 410..480 the module keeps.
+// The reference by the tuner's own rule: whatever is stored or dragged
+// becomes the whole number 410..480 the module keeps.
 function keptReference (offeredHz) {
-  return rules.orvanta_set_reference(offeredHz);
+  return rules.orvanta_reference_constrain(offeredHz);
 }
 
 function storedReference () {
@@ -83,10 +90,54 @@ function storedReference () {
 
 function setReference (offeredHz) {
   const kept = keptReference(offeredHz);
-  page.reference.value = String(kept);
+  display.controls.valueHz = kept;
   localStorage.setItem(referenceKey, String(kept));
   if (listening !== null)
     listening.node.port.postMessage({ type: 'reference', referenceHz: kept });
+  draw();
+}
+
+/** Draws the editor and keeps its texts for assistive technology. */
+function draw () {
+  const texts = display.draw();
+  const [note = '', readout = ''] = texts.reading;
+  if (page.note.textContent !== note)
+    page.note.textContent = note;
+  if (page.readout.textContent !== readout)
+    page.readout.textContent = readout;
+  if (page.reference.textContent !== texts.reference)
+    page.reference.textContent = texts.reference;
+}
+
+/** The display's tick: runs while the page listens, and after Stop until the
+    held reading has faded.
+*/
+function tick () {
+  display.tick(latest);
+  draw();
+  if (listening === null && display.frameValues().holdLevel === 0) {
+    clearInterval(ticking);
+    ticking = null;
+  }
+}
+
+function startTicking () {
+  if (ticking === null)
+    ticking = setInterval(tick, display.geometry.tickMilliseconds);
+}
+
+/** The largest size at which the editor fits beside the page's other parts. */
+function fit () {
+  let reserved = 0;
+  for (const element of page.main.children) {
+    if (element === page.canvas || element.hidden || getComputedStyle(element).position === 'absolute')
+      continue;
+    const style = getComputedStyle(element);
+    reserved += element.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+  }
+  const scale = Math.min(window.innerWidth / display.width, Math.max(0, window.innerHeight - reserved) / display.height);
+  display.resize(Math.max(scale, 0.1));
+  draw();
 }
 
 /** The analyses in a message of the worklet's, oldest first: `fields`
@@ -105,28 +156,6 @@ function readingsFrom (message) {
     });
   }
   return readings;
-}
-
-function showReading (reading) {
-  if (! reading.hasPitch) {
-    page.note.textContent = '';
-    page.cents.textContent = '';
-    page.frequency.textContent = '';
-    return;
-  }
-  const name = rules.orvanta_pitch_class(reading.noteNumber);
-  page.note.textContent = pitchClassName(name);
-  page.cents.textContent = (reading.cents >= 0 ? '+' : '') + reading.cents.toFixed(1) + ' ct';
-  page.frequency.textContent = reading.frequencyHz.toFixed(1) + ' Hz';
-}
-
-// The module's names are short ASCII strings in its memory.
-function pitchClassName (address) {
-  const bytes = new Uint8Array(rules.memory.buffer, address);
-  let name = '';
-  for (let i = 0; bytes[i] !== 0; ++i)
-    name += String.fromCharCode(bytes[i]);
-  return name;
 }
 
 async function listDevices () {
@@ -164,12 +193,12 @@ async function start () {
     const node = new AudioWorkletNode(context, 'orvanta-tuner', {
       numberOfInputs: 1,
       numberOfOutputs: 1,
-      processorOptions: { module, referenceHz: Number(page.reference.value) }
+      processorOptions: { module, referenceHz: display.controls.valueHz }
     });
     node.port.onmessage = (event) => {
       const readings = readingsFrom(event.data);
       if (readings.length > 0)
-        showReading(readings[readings.length - 1]);
+        latest = readings[readings.length - 1];
     };
     context.createMediaStreamSource(stream).connect(node).connect(context.destination);
     const poll = setInterval(() => node.port.postMessage({ type: 'poll' }), pollMilliseconds);
@@ -181,6 +210,7 @@ async function start () {
     });
 
     listening = { context, stream, node, poll };
+    startTicking();
     page.stop.disabled = false;
     await listDevices();
   } catch (error) {
@@ -205,9 +235,96 @@ function stop () {
   listening.node.port.onmessage = null;
   listening.context.close();
   listening = null;
-  showReading({ hasPitch: false });
+  latest = { frequencyHz: 0, cents: 0, noteNumber: -1, hasPitch: false };
   page.stop.disabled = true;
   page.start.disabled = false;
+}
+
+/** The controls on the canvas, as the editor's: the unit button and the
+    reference control, by mouse and by touch.
+*/
+function watchPointer () {
+  const canvas = page.canvas;
+  const g = display.geometry;
+  const controls = display.controls;
+  let drag = null;     // { id, startY, startValueHz } from a press on the reference
+  let pressed = null;  // the pointer pressing the unit button
+  let lastTap = null;  // when the reference was last touched
+
+  const update = (changes) => {
+    Object.assign(controls, changes);
+    draw();
+  };
+
+  canvas.addEventListener('pointerdown', (event) => {
+    const point = display.editorPoint(event);
+    if (TunerCanvas.inside(g.referenceControl, point)) {
+      // A second touch soon after the first resets the reference, and a
+      // drag that follows starts from the reset value.
+      if (event.pointerType !== 'mouse') {
+        const now = event.timeStamp;
+        if (lastTap !== null && now - lastTap < doubleTapMilliseconds) {
+          lastTap = null;
+          setReference(keptReference(NaN));
+        } else
+          lastTap = now;
+      }
+      canvas.setPointerCapture(event.pointerId);
+      drag = { id: event.pointerId, startY: point.y, startValueHz: controls.valueHz };
+      update({ dragging: true });
+    } else if (TunerCanvas.inside(g.unitButton, point)) {
+      canvas.setPointerCapture(event.pointerId);
+      pressed = event.pointerId;
+      update({ down: true });
+    }
+    event.preventDefault();
+  });
+
+  canvas.addEventListener('pointermove', (event) => {
+    const point = display.editorPoint(event);
+    if (drag !== null && event.pointerId === drag.id) {
+      setReference(rules.orvanta_reference_drag(drag.startValueHz, drag.startY, point.y));
+      return;
+    }
+    const overButton = event.pointerType === 'mouse' && TunerCanvas.inside(g.unitButton, point);
+    const down = pressed !== null && TunerCanvas.inside(g.unitButton, point);
+    if (overButton !== controls.highlighted || down !== controls.down)
+      update({ highlighted: overButton, down });
+    canvas.style.cursor = TunerCanvas.inside(g.referenceControl, point) ? 'ns-resize' : '';
+  });
+
+  const release = (event) => {
+    const point = display.editorPoint(event);
+    if (drag !== null && event.pointerId === drag.id) {
+      drag = null;
+      update({ dragging: false });
+    } else if (pressed !== null && event.pointerId === pressed) {
+      pressed = null;
+      // A button acts when it is released over itself.
+      if (event.type === 'pointerup' && TunerCanvas.inside(g.unitButton, point))
+        display.setShowHz(! display.frameValues().showHz);
+      update({ down: false });
+    }
+  };
+  canvas.addEventListener('pointerup', release);
+  canvas.addEventListener('pointercancel', release);
+  canvas.addEventListener('pointerleave', (event) => {
+    if (event.pointerType === 'mouse' && controls.highlighted)
+      update({ highlighted: false });
+  });
+
+  canvas.addEventListener('dblclick', (event) => {
+    if (TunerCanvas.inside(g.referenceControl, display.editorPoint(event)))
+      setReference(keptReference(NaN));
+  });
+}
+
+/** Draws again, sharp, when the window moves to a screen of another density. */
+function watchPixelRatio () {
+  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+    fit();
+    watchPixelRatio();
+  }, { once: true });
 }
 
 async function init () {
@@ -228,10 +345,19 @@ async function init () {
     showMessage(messages.insecure);
 
   await loadModule();
-  page.reference.min = String(keptReference(0));
-  page.reference.max = String(keptReference(Infinity));
-  page.reference.value = String(storedReference());
-  page.reference.addEventListener('change', () => setReference(Number(page.reference.value)));
+  const geometry = await (await fetch('display-geometry.json')).json();
+  document.body.style.background = '#' + geometry.palette.backgroundColour.slice(2);
+  document.body.style.color = '#' + geometry.palette.titleColour.slice(2);
+
+  // The display's face, in both weights, before anything is measured or drawn.
+  const family = '"DejaVu Sans"';
+  await Promise.all([document.fonts.load(`400 10px ${family}`), document.fonts.load(`700 10px ${family}`)]);
+  display = new TunerCanvas(page.canvas, rules, geometry, family);
+  display.controls.valueHz = storedReference();
+  fit();
+  window.addEventListener('resize', fit);
+  watchPixelRatio();
+  watchPointer();
 
   if ('serviceWorker' in navigator && window.isSecureContext)
     navigator.serviceWorker.register('service-worker.js');
