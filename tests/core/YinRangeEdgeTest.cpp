@@ -39,11 +39,11 @@ namespace
     constexpr int takeLength = windowLength + (hops - 1) * hopLength;
 
     /** The straightforward form, some fifty times slower, reads every
-        fourth of those windows.
+        sixth of those windows.
     */
     int hopStride (YinPitchEstimator::DifferenceForm form)
     {
-        return form == YinPitchEstimator::DifferenceForm::fast ? 1 : 4;
+        return form == YinPitchEstimator::DifferenceForm::fast ? 1 : 6;
     }
 
     struct Tone
