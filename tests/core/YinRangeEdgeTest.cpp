@@ -289,8 +289,7 @@ TEST_P (InsideTheRangeTest, ReadingsAreUnchangedBitForBit)
                 bool choseAnEnd = false;
                 const float before = estimateLeavingTheEndsWhole (window, rate, form, choseAnEnd);
 
-                // A decaying pluck may fade below the silence gate late in its take.
-                if (take.clean && hop == 0)
+                if (take.clean)
                     ASSERT_GT (before, 0.0f) << "the fixture itself is off";
 
                 // Noise can move the period of a tone two samples inside to
