@@ -174,7 +174,6 @@ bool YinPitchEstimator::deeperDipLiesBeyond (const float* window, int period, Pe
     // Lags further out have fewer pairs in the window, so the mean of each
     // is compared; doubling steps find the dip wherever it lies, since it is
     // at least as wide as its distance from the period.
-
     for (int offset = 2; offset <= range.maxTau / 4; offset *= 2)
     {
         const int lag = range.maxTau + offset;

@@ -45,7 +45,7 @@ public:
     /** A fallback minimum strictly above this means no pitch. */
     static constexpr float rejectionLevel = 0.26f;
 
-    /** A dip beyond the range at most this share of the difference at the
+    /** A dip beyond the range below this share of the difference at the
         chosen period means the period is only its flank.
     */
     static constexpr double beyondDipDepth = 0.5;
