@@ -10,6 +10,23 @@ namespace
     constexpr float curvatureGuard = 1.0e-6f;
     constexpr float refinementFactor = 0.5f;
 
+    /** The squared differences of the first pairs of samples a lag apart:
+        single-precision squares summed in order in double.
+    */
+    double differenceOverPairs (const float* window, int lag, int pairs) noexcept
+    {
+        double sum = 0.0;
+
+        for (int j = 0; j < pairs; ++j)
+        {
+            const float delta = window[j] - window[j + lag];
+            const float square = delta * delta;
+            sum += square;
+        }
+
+        return sum;
+    }
+
     /** The difference at the lag just past the range. Its last pair would
         need the sample after the window, so that one pair is taken at lag
         maxTau instead: the step from d[maxTau] is then exactly the step of
@@ -18,15 +35,7 @@ namespace
     float differenceBeyondTheRange (const float* window, int maxTau) noexcept
     {
         const int pairs = YinPitchEstimator::windowLength - maxTau;
-        const int lag = maxTau + 1;
-        double sum = 0.0;
-
-        for (int j = 0; j < pairs - 1; ++j)
-        {
-            const float delta = window[j] - window[j + lag];
-            const float square = delta * delta;
-            sum += square;
-        }
+        double sum = differenceOverPairs (window, maxTau + 1, pairs - 1);
 
         const float lastDelta = window[pairs - 1] - window[pairs - 1 + maxTau];
         const float lastSquare = lastDelta * lastDelta;
@@ -83,18 +92,7 @@ void YinPitchEstimator::computeDifference (const float* window, int maxTau, floa
     d[0] = 0.0f;
 
     for (int tau = 1; tau <= maxTau; ++tau)
-    {
-        double sum = 0.0;
-
-        for (int j = 0; j < pairs; ++j)
-        {
-            const float delta = window[j] - window[j + tau];
-            const float square = delta * delta;
-            sum += square;
-        }
-
-        d[tau] = (float) sum;
-    }
+        d[tau] = (float) differenceOverPairs (window, tau, pairs);
 
     d[maxTau + 1] = differenceBeyondTheRange (window, maxTau);
 }
@@ -162,6 +160,33 @@ float YinPitchEstimator::refinePeriod (const float* c, int period, PeriodRange r
     return s0 >= s1 && s2 >= s1 ? (float) period : 0.0f;
 }
 
+bool YinPitchEstimator::deeperDipLiesBeyond (const float* window, int period, PeriodRange range) noexcept
+{
+    // A shorter period's own double could lie among the lags tried, and a
+    // tone whose period is that short has no dip beyond to mistake.
+    if (4 * period <= 3 * range.maxTau)
+        return false;
+
+    // Summed here in both difference forms, so that both decide alike.
+    const int pairs = windowLength - range.maxTau;
+    const double atPeriod = differenceOverPairs (window, period, pairs) / pairs;
+
+    // Lags further out have fewer pairs in the window, so the mean of each
+    // is compared; doubling steps find the dip wherever it lies, since it is
+    // at least as wide as its distance from the period.
+    for (int offset = 2; offset <= range.maxTau / 4; offset *= 2)
+    {
+        const int lag = range.maxTau + offset;
+        const int pairsThatFit = windowLength - lag;
+        const double beyond = differenceOverPairs (window, lag, pairsThatFit) / pairsThatFit;
+
+        if (beyond < beyondDipDepth * atPeriod)
+            return true;
+    }
+
+    return false;
+}
+
 float YinPitchEstimator::estimate (const float* window, double sampleRate) noexcept
 {
     const float rms = windowRms (window);
@@ -192,7 +217,9 @@ float YinPitchEstimator::estimate (const float* window, double sampleRate) noexc
 
     const int period = choosePeriod (normalised.data(), range);
 
-    if (period == 0)
+    // A dip that goes on deeper past the longest end is a tone below the
+    // range, and the period chosen on its way down is not its pitch.
+    if (period == 0 || deeperDipLiesBeyond (window, period, range))
         return 0.0f;
 
     const float refined = refinePeriod (normalised.data(), period, range);

@@ -45,6 +45,11 @@ public:
     /** A fallback minimum strictly above this means no pitch. */
     static constexpr float rejectionLevel = 0.26f;
 
+    /** A dip beyond the range below this share of the difference at the
+        chosen period means the period is only its flank.
+    */
+    static constexpr double beyondDipDepth = 0.5;
+
     /** The candidate periods for one sample rate. */
     struct PeriodRange
     {
@@ -89,6 +94,13 @@ public:
         normalised curve from minTau - 1 to maxTau + 1.
     */
     static float refinePeriod (const float* normalised, int period, PeriodRange range) noexcept;
+
+    /** True when a period chosen in the last quarter of the range sits on
+        the flank of a dip beyond it: the mean squared difference at one of
+        the lags maxTau + 2, + 4, + 8 ... up to a quarter of maxTau beyond,
+        over the pairs that fit, is below half the one at the period.
+    */
+    static bool deeperDipLiesBeyond (const float* window, int period, PeriodRange range) noexcept;
 
     /** The fundamental frequency of the window in hertz, or 0 for silence, no
         acceptable period, an unusable sample rate or a window that holds

@@ -31,16 +31,49 @@ namespace
         return cents - 1200.0 * std::round (cents / 1200.0);
     }
 
+    /** Windows are taken from a take of this many analysis hops, each a
+        hop later than the one before, as the processor analyses a held note.
+    */
+    constexpr int hops = 12;
+    constexpr int hopLength = 1024;
+    constexpr int takeLength = windowLength + (hops - 1) * hopLength;
+
+    /** The straightforward form, some fifty times slower, reads every
+        sixth of those windows.
+    */
+    int hopStride (YinPitchEstimator::DifferenceForm form)
+    {
+        return form == YinPitchEstimator::DifferenceForm::fast ? 1 : 6;
+    }
+
     struct Tone
     {
         const char* kind;
         std::vector<float> (*make) (double f0, double rate, double phase);
+
+        /** False for a tone with harmonics up to the Nyquist frequency: past
+            the shortest end it reads through an inner period, a few periods
+            long, which is not the ends' business.
+        */
+        bool acrossTheShortestEnd = true;
     };
 
     const Tone tones[] {
-        { "sine", [] (double f0, double rate, double phase) { return Signals::sine (f0, rate, windowLength, 0.5, phase); } },
-        { "harmonic", [] (double f0, double rate, double) { return Signals::harmonicTone (windowLength, f0, rate, 1, 8, 0.5); } },
+        { "sine", [] (double f0, double rate, double phase) { return Signals::sine (f0, rate, takeLength, 0.5, phase); } },
+        { "harmonic", [] (double f0, double rate, double) { return Signals::harmonicTone (takeLength, f0, rate, 1, 8, 0.5); } },
     };
+
+    /** More tones for the table across the ends, with strong high harmonics. */
+    const Tone brightTones[] {
+        { "bright", [] (double f0, double rate, double) { return Signals::harmonicTone (takeLength, f0, rate, 1, 29, 0.5); } },
+        { "sawtooth", [] (double f0, double rate, double phase) { return Signals::sawtooth (f0, rate, takeLength, 0.5, phase); },
+          false },
+    };
+
+    const char* formName (YinPitchEstimator::DifferenceForm form)
+    {
+        return form == YinPitchEstimator::DifferenceForm::fast ? "fast" : "straightforward";
+    }
 }
 
 //==============================================================================
@@ -63,26 +96,35 @@ TEST_P (RangeEdgeTest, TonesAcrossAndBeyondEitherEndReadRightOrNothing)
     for (int step = -48; step <= 8; ++step)
         frequencies.push_back (lowest * std::pow (2.0, step / 48.0));
 
+    const size_t acrossTheLongestEnd = frequencies.size();
+
     for (int step = -8; step <= 48; ++step)
         frequencies.push_back (highest * std::pow (2.0, step / 48.0));
 
-    for (auto form : { Form::fast, Form::straightforward })
+    for (const auto& tone : { tones[0], tones[1], brightTones[0], brightTones[1] })
     {
-        YinPitchEstimator estimator (form);
+        const size_t count = tone.acrossTheShortestEnd ? frequencies.size() : acrossTheLongestEnd;
 
-        for (const auto& tone : tones)
+        for (size_t i = 0; i < count; ++i)
         {
-            for (size_t i = 0; i < frequencies.size(); ++i)
-            {
-                const double f0 = frequencies[i];
-                const auto window = tone.make (f0, rate, 7.0 * (double) i);
-                const float reading = estimator.estimate (window.data(), rate);
+            const double f0 = frequencies[i];
+            const auto take = tone.make (f0, rate, 7.0 * (double) i);
 
-                if (reading != 0.0f)
+            for (auto form : { Form::fast, Form::straightforward })
+            {
+                YinPitchEstimator estimator (form);
+
+                for (int hop = 0; hop < hops; hop += hopStride (form))
                 {
-                    EXPECT_LE (std::abs (centsOffAnyOctave (reading, f0)), 10.0)
-                        << tone.kind << " " << f0 << " Hz (" << rate / f0 << " samples) reads " << reading << " Hz, "
-                        << (form == Form::fast ? "fast" : "straightforward") << " form";
+                    const float reading = estimator.estimate (take.data() + hop * hopLength, rate);
+
+                    if (reading != 0.0f)
+                    {
+                        EXPECT_LE (std::abs (centsOffAnyOctave (reading, f0)), 10.0)
+                            << tone.kind << " " << f0 << " Hz (" << rate / f0 << " samples), hop " << hop << ", reads "
+                            << reading << " Hz, " << formName (form)
+                            << " form";
+                    }
                 }
             }
         }
@@ -113,7 +155,7 @@ TEST_P (AtTheEndsTest, ReadsWithinTwoCents)
 
         for (const auto& tone : tones)
         {
-            SCOPED_TRACE (testing::Message() << tone.kind << (form == Form::fast ? ", fast" : ", straightforward"));
+            SCOPED_TRACE (testing::Message() << tone.kind << ", " << formName (form));
             const auto window = tone.make (c.frequencyHz, c.sampleRate, 3.5);
             const float reading = estimator.estimate (window.data(), c.sampleRate);
 
@@ -139,9 +181,12 @@ namespace
 {
     /** The estimate as it was before periods at the ends of the range were
         refined: the same curve, and a period chosen at either end left whole.
+        Sets choseAnEnd when the period was chosen at an end.
     */
-    float estimateLeavingTheEndsWhole (const std::vector<float>& window, double rate, Form form)
+    float estimateLeavingTheEndsWhole (const std::vector<float>& window, double rate, Form form, bool& choseAnEnd)
     {
+        choseAnEnd = false;
+
         const float rms = YinPitchEstimator::windowRms (window.data());
         const auto range = YinPitchEstimator::periodRangeFor (rate);
 
@@ -161,6 +206,7 @@ namespace
         if (period == 0)
             return 0.0f;
 
+        choseAnEnd = period == range.minTau || period == range.maxTau;
         auto refined = (float) period;
 
         if (range.minTau < period && period < range.maxTau)
@@ -188,51 +234,70 @@ TEST_P (InsideTheRangeTest, ReadingsAreUnchangedBitForBit)
     const auto range = YinPitchEstimator::periodRangeFor (rate);
 
     // Periods from two samples inside the longest end to two inside the
-    // shortest, log-spaced, in clean and noisy tones.
+    // shortest, log-spaced, and more of them across the longest quarter of
+    // the range, in clean and noisy tones.
     const double lowest = rate / (range.maxTau - 2);
     const double highest = rate / (range.minTau + 2);
     constexpr int steps = 30;
+    std::vector<double> frequencies;
 
-    struct Window
+    for (int i = 0; i <= steps; ++i)
+        frequencies.push_back (lowest * std::pow (highest / lowest, (double) i / steps));
+
+    for (int i = 1; i <= steps / 2; ++i)
+        frequencies.push_back (rate / ((range.maxTau - 2) - (double) i * range.maxTau / (4 * steps)));
+
+    struct Take
     {
         std::string name;
         std::vector<float> samples;
         bool clean;
     };
 
-    std::vector<Window> windows;
+    std::vector<Take> takes;
 
-    for (int i = 0; i <= steps; ++i)
+    for (size_t i = 0; i < frequencies.size(); ++i)
     {
-        const double f0 = lowest * std::pow (highest / lowest, (double) i / steps);
+        const double f0 = frequencies[i];
         const auto name = std::to_string (f0) + " Hz ";
-        windows.push_back ({ name + "sine", Signals::sine (f0, rate, windowLength, 0.5, 11.0 * i), true });
-        windows.push_back ({ name + "harmonic", Signals::harmonicTone (windowLength, f0, rate, 1, 8, 0.5), true });
-        windows.push_back ({ name + "pluck", Signals::harmonicTone (windowLength, f0, rate, 1, 10, 0.8, 0.3), true });
-        windows.push_back ({ name + "missing fundamental", Signals::harmonicTone (windowLength, f0, rate, 2, 7, 0.6), false });
+        takes.push_back ({ name + "sine", Signals::sine (f0, rate, takeLength, 0.5, 11.0 * (double) i), true });
+        takes.push_back ({ name + "harmonic", Signals::harmonicTone (takeLength, f0, rate, 1, 8, 0.5), true });
+        takes.push_back ({ name + "bright", Signals::harmonicTone (takeLength, f0, rate, 1, 29, 0.5), true });
+        takes.push_back ({ name + "pluck", Signals::harmonicTone (takeLength, f0, rate, 1, 10, 0.8, 0.3), true });
+        takes.push_back ({ name + "missing fundamental", Signals::harmonicTone (takeLength, f0, rate, 2, 7, 0.6), false });
 
-        auto noisy = Signals::sine (f0, rate, windowLength, 0.4, 5.0 * i);
-        const auto noise = Signals::whiteNoise (windowLength, 0.25f, (unsigned) i + 1);
+        auto noisy = Signals::sine (f0, rate, takeLength, 0.4, 5.0 * (double) i);
+        const auto noise = Signals::whiteNoise (takeLength, 0.25f, (unsigned) i + 1);
 
         for (size_t k = 0; k < noisy.size(); ++k)
             noisy[k] += noise[k];
 
-        windows.push_back ({ name + "sine in noise", noisy, false });
+        takes.push_back ({ name + "sine in noise", noisy, false });
     }
 
     for (auto form : { Form::fast, Form::straightforward })
     {
         YinPitchEstimator estimator (form);
 
-        for (const auto& window : windows)
+        for (const auto& take : takes)
         {
-            SCOPED_TRACE (testing::Message() << window.name << (form == Form::fast ? ", fast" : ", straightforward"));
-            const float before = estimateLeavingTheEndsWhole (window.samples, rate, form);
+            for (int hop = 0; hop < hops; hop += hopStride (form))
+            {
+                SCOPED_TRACE (testing::Message() << take.name << ", hop " << hop << ", " << formName (form));
+                const std::vector<float> window (take.samples.begin() + hop * hopLength,
+                                                 take.samples.begin() + hop * hopLength + windowLength);
+                bool choseAnEnd = false;
+                const float before = estimateLeavingTheEndsWhole (window, rate, form, choseAnEnd);
 
-            if (window.clean)
-                ASSERT_GT (before, 0.0f) << "the fixture itself is off";
+                if (take.clean)
+                    ASSERT_GT (before, 0.0f) << "the fixture itself is off";
 
-            EXPECT_EQ (estimator.estimate (window.samples.data(), rate), before);
+                // Noise can move the period of a tone two samples inside to
+                // an end, where the end's refinement reads it now: the later
+                // windows check only the periods chosen inside the range.
+                if (hop == 0 || ! choseAnEnd)
+                    EXPECT_EQ (estimator.estimate (window.data(), rate), before);
+            }
         }
     }
 }

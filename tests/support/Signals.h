@@ -22,6 +22,24 @@ namespace Signals
         return samples;
     }
 
+    /** A sawtooth ramping from -amplitude to amplitude once a period, taken
+        sample by sample without band-limiting, so that its harmonics run up
+        to the Nyquist frequency and fold back from there.
+    */
+    inline std::vector<float> sawtooth (double frequencyHz, double sampleRate, int length, double amplitude = 0.5,
+                                        double startSample = 0.0)
+    {
+        std::vector<float> samples ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double cycles = frequencyHz * ((double) i + startSample) / sampleRate;
+            samples[(size_t) i] = (float) (amplitude * (2.0 * (cycles - std::floor (cycles)) - 1.0));
+        }
+
+        return samples;
+    }
+
     /** Harmonics first..last of f0 below the Nyquist frequency, the k-th
         with amplitude 1 / k and phase 0.37 k, optionally with an exponential
         decay per harmonic (higher ones dying faster) and silence before an
