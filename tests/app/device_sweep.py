@@ -340,36 +340,41 @@ def expect_on_jack_at_start(session):
     expect(on_jack_alone(ports), "the saved JACK set-up opens JACK (%s)" % ports)
 
 
+def through_dialog_and_back_to_jack(args, session, what, choose):
+    """Starts the app unmuted on a saved JACK set-up, with a JACK server and the machine's own ALSA
+    configuration; choose(app) then picks devices in the dialog, and the dialog's JACK type opens
+    JACK again, last; the close button ends the app with status 0 and JACK saved."""
+    session.alsa.use_machine_config()
+    session.start_jack()
+    write_settings(session, unmuted(jack_device_setup()))
+    with start_app(args, session) as app:
+        expect_on_jack_at_start(session)
+        choose(app)
+        expect_back_on_jack(args, session, app, "after-alsa-jack")
+        app.quit(QUIT_SECONDS, "%s, then JACK, chosen in the dialog" % what)
+    expect_settings_saved(session, "JACK chosen last", device_setup("JACK", "system", True, True))
+
+
 def case_dialog_alsa_jack(args, session):
     """With a JACK server, the dialog chooses ALSA's "jack" device as the input and the output: it runs and
     hears a tone fed to its own JACK ports, the app stays up, the dialog then chooses JACK again, and
     the close button ends the app with status 0 and JACK saved."""
-    session.alsa.use_machine_config()
-    session.start_jack()
-    name = alsa_device_name(session, "jack")
-    write_settings(session, unmuted(jack_device_setup()))
-    with start_app(args, session) as app:
-        expect_on_jack_at_start(session)
+    def choose(app):
+        name = alsa_device_name(session, "jack")
         # The dialog covers the display: the tone is looked for once it is closed.
         with SettingsDialog(app) as dialog:
             choose_alsa_device(dialog, name, "alsa-jack")
         expect_alsa_jack_heard(args, session, app, "alsa-jack")
-        expect_back_on_jack(args, session, app, "after-alsa-jack")
-        app.quit(QUIT_SECONDS, "ALSA's jack, then JACK, chosen in the dialog")
-    expect_settings_saved(session, "JACK chosen last", device_setup("JACK", "system", True, True))
+
+    through_dialog_and_back_to_jack(args, session, "ALSA's jack", choose)
 
 
 def case_dialog_fails_to_open(args, session):
     """With a JACK server and no PulseAudio, the dialog chooses ALSA's "pulse" device, which fails to open:
     the app stays up, its window shows, and the dialog then chooses ALSA's "jack", then JACK, each of
     which runs and hears a tone."""
-    session.alsa.use_machine_config()
-    session.start_jack()
-    name = alsa_device_name(session, "pulse")
-    jack_name = alsa_device_name(session, "jack")
-    write_settings(session, unmuted(jack_device_setup()))
-    with start_app(args, session) as app:
-        expect_on_jack_at_start(session)
+    def choose(app):
+        name, jack_name = alsa_device_name(session, "pulse"), alsa_device_name(session, "jack")
         with SettingsDialog(app) as dialog:
             choose_alsa_device(dialog, name, "pulse")
             dialog.dismiss_open_error()
@@ -380,9 +385,8 @@ def case_dialog_fails_to_open(args, session):
             expect(app.window in app.x.find_windows(WINDOW_TITLE), "the app's window shows")
             choose_alsa_device(dialog, jack_name, "after-pulse", with_type=False)
         expect_alsa_jack_heard(args, session, app, "after-pulse")
-        expect_back_on_jack(args, session, app, "after-alsa-jack")
-        app.quit(QUIT_SECONDS, "ALSA's pulse, its jack, then JACK, chosen in the dialog")
-    expect_settings_saved(session, "JACK chosen last", device_setup("JACK", "system", True, True))
+
+    through_dialog_and_back_to_jack(args, session, "ALSA's pulse, then its jack", choose)
 
 
 CASES = {

@@ -96,7 +96,9 @@ class SettingsDialog:
             self.app.x.key("Escape")
             raise Failure("the list of \"%s\" has no \"%s\" (%s)" % (caption, entry, [e.text for e in entries]))
         self.app.click(popup[0] + (line.x + line.right) // 2, popup[1] + (line.y + line.bottom) // 2)
-        wait_until("the list of \"%s\" to close" % caption, lambda: not (self.app.x.top_levels() & windows), 10, 0.05)
+        # A device that fails to open brings up JUCE's modal alert as the list closes.
+        wait_until("the list of \"%s\" to close" % caption,
+                   lambda: not (self.app.x.top_levels() & windows) or self.open_error_alert(), 10, 0.05)
         if not self.app.is_running():
             raise Failure("the app exited with status %d once \"%s\" was chosen as \"%s\""
                           % (self.app.process.returncode, entry, caption))
