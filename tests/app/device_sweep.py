@@ -10,7 +10,9 @@ not running) opens JACK with no saved device. The sweeps open every device
 each device type lists, once as the input and once as the output, with no
 sound server, with a JACK server, and with a PipeWire and WirePlumber; each
 must end one way or another with the app up, and SIGTERM or the close button
-must end the app with status 0 and the settings saved.
+must end the app with status 0 and the settings saved. Two cases choose
+devices in "Audio Settings..." instead, as a person does: ALSA's "jack", and
+one that fails to open.
 
     device_sweep.py --list
     device_sweep.py --app PATH --tone-client PATH --geometry JSON --output DIR CASE
