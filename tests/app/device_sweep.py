@@ -10,7 +10,9 @@ not running) opens JACK with no saved device. The sweeps open every device
 each device type lists, once as the input and once as the output, with no
 sound server, with a JACK server, and with a PipeWire and WirePlumber; each
 must end one way or another with the app up, and SIGTERM or the close button
-must end the app with status 0 and the settings saved.
+must end the app with status 0 and the settings saved. Two cases choose
+devices in "Audio Settings..." instead, as a person does: ALSA's "jack", and
+one that fails to open.
 
     device_sweep.py --list
     device_sweep.py --app PATH --tone-client PATH --geometry JSON --output DIR CASE
@@ -25,9 +27,10 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 from harness import alsa, cases, geometry, pipewire
-from harness.app import App, INPUT_PORT, play_and_look, read_settings, write_settings
+from harness.app import App, INPUT_PORT, WINDOW_TITLE, play_and_look, read_settings, write_settings
 from harness.checks import expect, expect_colour, log, wait_for_value
-from harness.settings import reference_in_state, state_for_reference
+from harness.settings import jack_device_setup, reference_in_state, state_for_reference
+from harness.settings_dialog import INPUT_ROW, OUTPUT_ROW, TYPE_ROW, SettingsDialog
 
 # How long the app may take to end after a quit request, whatever its device does.
 QUIT_SECONDS = 5
@@ -300,12 +303,102 @@ def case_sweep_alsa_plugins(args, session):
     sweep(args, session, ("ALSA",), (AS_INPUT, AS_OUTPUT, AS_BOTH))
 
 
+# =============================================================================
+# Devices chosen in "Audio Settings...", as a person picks them.
+
+def alsa_device_name(session, device_id):
+    """The name the dialog's lists show for one of ALSA's devices."""
+    names = [name for listed_id, name, _, _ in alsa.listed_devices(session, sys.executable) if listed_id == device_id]
+    expect(bool(names), "ALSA lists its \"%s\" device" % device_id)
+    return names[0]
+
+
+def choose_alsa_device(dialog, name, label, with_type=True):
+    """The "ALSA" type (unless it is chosen already), then the device named as its output and its input."""
+    if with_type:
+        dialog.choose(TYPE_ROW, "ALSA", label + "-type")
+    dialog.choose(OUTPUT_ROW, name, label + "-output")
+    dialog.choose(INPUT_ROW, name, label + "-input")
+
+
+def expect_alsa_jack_heard(args, session, app, label):
+    """ALSA's "jack" device runs in the app and hears a tone fed to the capture port it makes."""
+    fed = Feeder(args, session).expect_input_reaches_tuner(app, "ALSA", "jack", label)
+    expect(fed is not None, "%s: ALSA's jack device makes a JACK port to feed" % label)
+    expect(app.is_running() and audio_thread_runs(app), "%s: ALSA's jack device runs in the app" % label)
+
+
+def expect_back_on_jack(args, session, app, label):
+    """The dialog's "JACK" type opens the server's ports again, which hear a tone once the dialog is closed."""
+    with SettingsDialog(app) as dialog:
+        dialog.choose(TYPE_ROW, "JACK", label + "-jack")
+    ports = wait_for_value(lambda: app_jack_ports(session), on_jack_alone, 15, 0.1)
+    expect(on_jack_alone(ports), "%s: the dialog's JACK type opens JACK again (%s)" % (label, ports))
+    expect_ball_for_tone(args, app, label + "-on-jack", INPUT_PORT)
+
+
+def expect_on_jack_at_start(session):
+    ports = wait_for_value(lambda: app_jack_ports(session), on_jack_alone, 15, 0.1)
+    expect(on_jack_alone(ports), "the saved JACK set-up opens JACK (%s)" % ports)
+
+
+def through_dialog_and_back_to_jack(args, session, what, choose):
+    """Starts the app unmuted on a saved JACK set-up, with a JACK server and the machine's own ALSA
+    configuration; choose(app) then picks devices in the dialog, and the dialog's JACK type opens
+    JACK again, last; the close button ends the app with status 0 and JACK saved."""
+    session.alsa.use_machine_config()
+    session.start_jack()
+    write_settings(session, unmuted(jack_device_setup()))
+    with start_app(args, session) as app:
+        expect_on_jack_at_start(session)
+        choose(app)
+        expect_back_on_jack(args, session, app, "after-alsa-jack")
+        app.quit(QUIT_SECONDS, "%s, then JACK, chosen in the dialog" % what)
+    expect_settings_saved(session, "JACK chosen last", device_setup("JACK", "system", True, True))
+
+
+def case_dialog_alsa_jack(args, session):
+    """With a JACK server, the dialog chooses ALSA's "jack" device as the input and the output: it runs and
+    hears a tone fed to its own JACK ports, the app stays up, the dialog then chooses JACK again, and
+    the close button ends the app with status 0 and JACK saved."""
+    def choose(app):
+        name = alsa_device_name(session, "jack")
+        # The dialog covers the display: the tone is looked for once it is closed.
+        with SettingsDialog(app) as dialog:
+            choose_alsa_device(dialog, name, "alsa-jack")
+        expect_alsa_jack_heard(args, session, app, "alsa-jack")
+
+    through_dialog_and_back_to_jack(args, session, "ALSA's jack", choose)
+
+
+def case_dialog_fails_to_open(args, session):
+    """With a JACK server and no PulseAudio, the dialog chooses ALSA's "pulse" device, which fails to open:
+    the app stays up, its window shows, and the dialog then chooses ALSA's "jack", then JACK, each of
+    which runs and hears a tone."""
+    def choose(app):
+        name, jack_name = alsa_device_name(session, "pulse"), alsa_device_name(session, "jack")
+        with SettingsDialog(app) as dialog:
+            choose_alsa_device(dialog, name, "pulse")
+            dialog.dismiss_open_error()
+            # JUCE closes a device that fails to open, and ALSA's thread with it.
+            runs = wait_for_value(lambda: audio_thread_runs(app), lambda runs: not runs, 5, 0.1)
+            expect(not runs, "no ALSA device runs once ALSA's pulse failed to open")
+            expect(app.is_running(), "the app is up after ALSA's pulse failed to open")
+            expect(app.window in app.x.find_windows(WINDOW_TITLE), "the app's window shows")
+            choose_alsa_device(dialog, jack_name, "after-pulse", with_type=False)
+        expect_alsa_jack_heard(args, session, app, "after-pulse")
+
+    through_dialog_and_back_to_jack(args, session, "ALSA's pulse, then its jack", choose)
+
+
 CASES = {
     "studio-start": case_studio_start,
     "sweep-no-server": case_sweep_no_server,
     "sweep-jack": case_sweep_jack,
     "sweep-pipewire": case_sweep_pipewire,
     "sweep-alsa-plugins": case_sweep_alsa_plugins,
+    "dialog-alsa-jack": case_dialog_alsa_jack,
+    "dialog-fails-to-open": case_dialog_fails_to_open,
 }
 
 
