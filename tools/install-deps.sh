@@ -28,6 +28,10 @@ packages=(
     librsvg2-bin
     # The build subsets the display's typeface to WOFF2 for the page.
     fonttools python3-brotli
+    # The OCR that reads the audio settings dialog's rows and lists in the
+    # application's cases (tests/harness/settings_dialog.py) and the
+    # installer's pages in the Windows checks.
+    tesseract-ocr tesseract-ocr-eng
     # The plugin formats' checks: lv2ls and lv2info, the LV2 schemas, sord_validate.
     lilv-utils lv2-dev sordi
     # pluginval, built with the tests (tests/plugins/validators), hosts LADSPA
@@ -46,9 +50,8 @@ windows_packages=(
     googletest
     wine wine64 icoutils xvfb xdotool imagemagick python3
     python3-pil python3-numpy
-    # The installer (tools/package.sh installer), and the OCR that reads its
-    # pages in the screenshots of its check.
-    nsis tesseract-ocr tesseract-ocr-eng
+    # The installer (tools/package.sh installer).
+    nsis
     # The audio cases under Wine: Wine's ALSA driver plays and records through
     # ALSA's JACK PCM (libasound2-plugins) on a JACK dummy server.
     libasound2-plugins jackd2
