@@ -41,10 +41,19 @@ for kind in "${kinds[@]}"; do
         -DORVANTA_PLUGIN_FORMATS=Standalone
     echo "== $kind sanitizer: built in $(( $(date +%s) - start )) s"
 
+    # The estimator's tables of tones across the range's ends run on one
+    # thread and take minutes under ThreadSanitizer, which has nothing to
+    # look for in them; AddressSanitizer still runs them, for the lags they
+    # read past the range.
+    filter=()
+    if [ "$kind" = thread ]; then
+        filter=(--gtest_filter=-Rates/RangeEdgeTest.*:Rates/InsideTheRangeTest.*)
+    fi
+
     start=$(date +%s)
     for binary in tests/OrvantaCoreTests tests/OrvantaTests tests/validation/OrvantaValidationTests; do
         echo "== $kind sanitizer: $binary"
-        (cd "$build_dir" && "./$binary" --gtest_brief=1)
+        (cd "$build_dir" && "./$binary" --gtest_brief=1 "${filter[@]}")
     done
     echo "== $kind sanitizer: tests ran in $(( $(date +%s) - start )) s"
 
