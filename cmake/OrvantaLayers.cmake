@@ -21,7 +21,7 @@ function (orvanta_add_layer name)
 
     add_library (${name} OBJECT ${arg_SOURCES})
     target_include_directories (${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-    target_link_libraries (${name} PUBLIC ${arg_DEPENDS} PRIVATE orvanta::exact_arithmetic)
+    target_link_libraries (${name} PUBLIC ${arg_DEPENDS})
 
     # Everything the shared code compiles with (JUCE's headers, definitions
     # and flags, the sanitizers), but none of JUCE's module sources.
