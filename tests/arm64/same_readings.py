@@ -14,10 +14,11 @@ root. Exit status: 0 passed, 1 failed.
 
 import argparse
 import concurrent.futures
-import importlib.util
 import os
+import runpy
 import subprocess
 import sys
+import types
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RATES = [44100, 48000, 96000]
@@ -27,10 +28,7 @@ MODES = {"analyses": [], "notes": ["--notes"]}
 
 def load_accuracy():
     """tools/accuracy.py, whose tones the report is measured on."""
-    spec = importlib.util.spec_from_file_location("accuracy", os.path.join(ROOT, "tools", "accuracy.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(ROOT, "tools", "accuracy.py")))
 
 
 def tones(accuracy, kind, rate):
