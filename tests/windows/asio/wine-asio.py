@@ -21,13 +21,13 @@ import math
 import os
 import random
 import struct
-import time
 
 import numpy
 
 from harness import asio, geometry, ocr, processes, wine
 from harness.checks import Failure, expect, expect_colour, expect_not_colour, log, wait_until
 from harness.images import colour_distance
+from harness.settings_dialog import find_row, read_lines_until
 from harness.settings import read_settings, reference_in_state, state_for_reference, write_settings
 from harness.wine_drawing import expect_note
 
@@ -196,32 +196,6 @@ def expect_display_follows(app, driver):
     expect_colour("the top of the gauge after the tone stops", app.probe(shot, centre), well, 12)
 
 
-def read_when_whole(app, label, area, complete, timeout=15.0):
-    """The lines OCR reads in an area of the screen, (x, y, width, height),
-    once complete(lines) holds, or the last reading after timeout seconds, for
-    the caller's check to pass or fail on. A window is mapped before it is
-    drawn, and on a busy machine its first frames can be blank or half
-    painted, so one look is not enough."""
-    started = time.monotonic()
-    while True:
-        shot = app.session.look_until_steady(label, lambda look: look.crop(*area), timeout=5)
-        lines = [line for line in ocr.read_lines(shot.crop(*area)) if ocr.normalised(line.text)]
-        if complete(lines) or time.monotonic() - started > timeout:
-            break
-        time.sleep(0.2)
-    read = "; ".join(line.text for line in lines)
-    log("measured: %s read whole after %.2f s: %s" % (label, time.monotonic() - started, read))
-    return lines
-
-
-def find_row(lines, caption):
-    """The line of the settings dialog that starts with caption, or None."""
-    for line in lines:
-        if ocr.close_to(" ".join(line.words[:len(caption.split())]), caption):
-            return line
-    return None
-
-
 def row_value(lines, caption):
     """The line of the settings dialog that starts with caption, and the words after it."""
     line = find_row(lines, caption)
@@ -234,8 +208,8 @@ def read_dialog(app, dialog, captions):
     """The top-left of the settings dialog on the screen, and the lines it reads
     once it shows a row for each of captions."""
     area = app.settled_geometry(dialog)
-    lines = read_when_whole(app, "settings-dialog", area,
-                            lambda lines: all(find_row(lines, caption) for caption in captions))
+    lines = read_lines_until(app, "settings-dialog", area,
+                             lambda lines: all(find_row(lines, caption) for caption in captions))
     return area[:2], lines
 
 
@@ -252,7 +226,7 @@ def open_combo_list(app, origin, line, word, complete):
     def texts(lines):
         return [ocr.normalised(line.text) for line in lines]
 
-    lines = read_when_whole(app, "list", area, lambda lines: complete(texts(lines)))
+    lines = read_lines_until(app, "list", area, lambda lines: complete(texts(lines)))
     app.x.key("Escape")
     wait_until("the list to close", lambda: not (app.x.top_levels() & popups), 10, 0.1)
     return texts(lines)
