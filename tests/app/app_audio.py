@@ -22,6 +22,7 @@ from harness.app import TONE_AMPLITUDE, play_and_look, read_settings, write_sett
 from harness.checks import expect, expect_colour, expect_not_colour, log, wait_until
 from harness.images import colour_distance, hex_colour, mix
 from harness.settings import jack_device_setup, reference_in_state, state_for_reference
+from harness.settings_dialog import OUTPUT_ROW, SettingsDialog
 from harness.wav import strongest_tone
 
 import app_steps
@@ -32,20 +33,16 @@ from app_steps import (DEFAULT_DEVICE_SETUP, QUIT_SECONDS, ball_at, expect_alive
 def reopen_jack_through_dialog(app):
     """Options > Audio Settings..., then the output list: "<< none >>" and back to "system"; each choice
     opens the device again, as a person picking a device in the dialog would."""
-    app.choose_option(0)
-    dialog = app.find_dialog()
-    dx, dy, dw, dh = app.settled_geometry(dialog)
-    app.session.screenshot("dialog-after-restart")
-    # The output list sits on the third row, from 35% to 85% of the dialog's width. Its menu opens
-    # on the chosen item, "system", with "<< none >>" below it.
-    for label, key in (("no-output", "Down"), ("system-output", "Up")):
-        before = app.x.top_levels()
-        app.click(dx + dw * 55 // 100, dy + 104)
-        _, menu = app.x.wait_for_popup(before, "the output list")
-        app.x.key(key, "Return")
-        wait_until("the output list to close", lambda: not (app.x.top_levels() & menu), 10, 0.05)
-        app.session.screenshot(label)
-    app.close_dialog(dialog)
+    with SettingsDialog(app) as dialog:
+        # The output list opens on the chosen item, "system", with "<< none >>" below it.
+        for label, key in (("no-output", "Down"), ("system-output", "Up")):
+            x, y = dialog.row_box(OUTPUT_ROW, label)
+            before = app.x.top_levels()
+            app.click(x, y)
+            _, menu = app.x.wait_for_popup(before, "the output list")
+            app.x.key(key, "Return")
+            wait_until("the output list to close", lambda: not (app.x.top_levels() & menu), 10, 0.05)
+            app.session.screenshot(label)
 
 
 def case_jack_gone(args, session):

@@ -14,6 +14,7 @@ import xml.etree.ElementTree as ElementTree
 from harness import cases, geometry, identity
 from harness.app import App, read_settings
 from harness.checks import expect, log, wait_until
+from harness.settings_dialog import MUTE_ROW, SettingsDialog
 
 
 def start_app(args, session):
@@ -44,14 +45,9 @@ def expect_alive(app, what):
 
 def unmute_through_dialog(app):
     """Options > Audio Settings..., then a click on "Mute audio input", then Escape."""
-    app.choose_option(0)
-    dialog = app.find_dialog()
-    dx, dy, dw, dh = app.settled_geometry(dialog)
-    app.session.screenshot("settings-dialog")
-    # The toggle spans 35%..95% of the dialog's width on its first row.
-    app.click(dx + dw * 65 // 100, dy + 24)
-    wait_until("the notice strip to go", lambda: not app.notice_shown(), 5, 0.05)
-    app.close_dialog(dialog)
+    with SettingsDialog(app) as dialog:
+        dialog.click_row(MUTE_ROW, "settings-dialog")
+        wait_until("the notice strip to go", lambda: not app.notice_shown(), 5, 0.05)
 
 
 # Words in what libjack writes when it finds no server; none of it may reach the terminal.

@@ -10,6 +10,8 @@ from .checks import Failure, log, wait_until
 
 # The rows, as JUCE captions them for a type with inputs and outputs of its own.
 TYPE_ROW, OUTPUT_ROW, INPUT_ROW = "Audio device type:", "Output:", "Input:"
+# The standalone wrapper's row above them, whose toggle reads "Mute audio input".
+MUTE_ROW = "Feedback Loop:"
 # JUCE's alert for a device that fails to open, chosen in the dialog.
 OPEN_ERROR_TITLE = "^Error when trying to open audio device!$"
 
@@ -80,6 +82,18 @@ class SettingsDialog:
         if missing:
             raise Failure("the settings dialog shows no row %s" % ", ".join('"%s"' % c for c in missing))
         return area, lines
+
+    def click_row(self, caption, label):
+        """Clicks what the row captioned caption shows after its caption, where
+        it reads: on the mute row, the toggle's box and text."""
+        area, lines = self.rows([caption], label)
+        row = find_row(lines, caption)
+        boxes = row.boxes[len(caption.split()):]
+        if not boxes:
+            raise Failure("the row \"%s\" shows nothing after its caption (%r)" % (caption, row.text))
+        left, right = min(x for x, _, _, _ in boxes), max(x + w for x, _, w, _ in boxes)
+        top, bottom = min(y for _, y, _, _ in boxes), max(y + h for _, y, _, h in boxes)
+        self.app.click(area[0] + (left + right) // 2, area[1] + (top + bottom) // 2)
 
     def choose(self, caption, entry, label):
         """Opens the list on the row captioned caption by clicking on the row's
