@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 from harness import identity, processes
-from harness.checks import Failure, expect, expect_made_after, log
+from harness.checks import exit_status, expect, expect_made_after, log
 
 VST3_BINARY_FOLDER = {"amd64": "/Contents/x86_64-linux/", "arm64": "/Contents/aarch64-linux/"}
 
@@ -117,13 +117,7 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
-    try:
-        check(args)
-    except Failure as e:
-        log("FAILED: %s" % e)
-        return 1
-    log("passed")
-    return 0
+    return exit_status(check, args)
 
 
 if __name__ == "__main__":

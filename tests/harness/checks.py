@@ -29,6 +29,18 @@ def expect(condition, message):
     log("ok: " + message)
 
 
+def exit_status(check, *args):
+    """Runs check(*args) as a script's whole job: 0 once it returns, 1, with
+    the failure logged, if a check in it fails."""
+    try:
+        check(*args)
+    except Failure as e:
+        log("FAILED: %s" % e)
+        return 1
+    log("passed")
+    return 0
+
+
 class CheckList:
     """Checks that go on past a failure, for a script that reports every fault
     of what it inspects at once: check() logs each check, ok or failed, by

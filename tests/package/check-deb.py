@@ -40,7 +40,7 @@ import wave
 
 from harness import geometry, identity, processes
 from harness.app import App, play_and_look, write_settings
-from harness.checks import Failure, expect, expect_colour, expect_made_after, log
+from harness.checks import exit_status, expect, expect_colour, expect_made_after, log
 from harness.session import Session
 from harness.settings import jack_device_setup
 
@@ -325,6 +325,25 @@ def check_install_and_purge(args):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def check(args):
+    check_file(args.deb, args.newer_than, args.identity)
+    expect(os.geteuid() == 0, "running as root, as the throw-away root's mounts need")
+    timed("the contents check", check_contents, args.deb, args.formats.split(), args.identity)
+    unpacked = tempfile.mkdtemp(prefix="orvanta-deb-unpacked-")
+    try:
+        run("dpkg-deb", "--extract", args.deb, unpacked)
+        timed("lintian", check_lintian, args.deb, unpacked)
+        check_validators(unpacked)
+    finally:
+        shutil.rmtree(unpacked, ignore_errors=True)
+
+    # The install runs in a mount namespace of its own, so that its mounts
+    # can never outlive it or be seen by the machine's other processes.
+    result = subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable,
+                             os.path.abspath(__file__), "--install-only"] + sys.argv[1:])
+    expect(result.returncode == 0, "the install and purge in a throw-away root pass")
+
+
 # =============================================================================
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -341,33 +360,9 @@ def main():
     os.makedirs(args.output, exist_ok=True)
     processes.install_exit_handlers()
 
-    try:
-        if args.install_only:
-            timed("the install and purge in a throw-away root", check_install_and_purge, args)
-            log("passed")
-            return 0
-
-        check_file(args.deb, args.newer_than, args.identity)
-        expect(os.geteuid() == 0, "running as root, as the throw-away root's mounts need")
-        timed("the contents check", check_contents, args.deb, args.formats.split(), args.identity)
-        unpacked = tempfile.mkdtemp(prefix="orvanta-deb-unpacked-")
-        try:
-            run("dpkg-deb", "--extract", args.deb, unpacked)
-            timed("lintian", check_lintian, args.deb, unpacked)
-            check_validators(unpacked)
-        finally:
-            shutil.rmtree(unpacked, ignore_errors=True)
-
-        # The install runs in a mount namespace of its own, so that its mounts
-        # can never outlive it or be seen by the machine's other processes.
-        result = subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable,
-                                 os.path.abspath(__file__), "--install-only"] + sys.argv[1:])
-        expect(result.returncode == 0, "the install and purge in a throw-away root pass")
-    except Failure as e:
-        log("FAILED: %s" % e)
-        return 1
-    log("passed")
-    return 0
+    if args.install_only:
+        return exit_status(timed, "the install and purge in a throw-away root", check_install_and_purge, args)
+    return exit_status(check, args)
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ import time
 import zipfile
 
 from harness import identity
-from harness.checks import Failure, expect, expect_made_after, log
+from harness.checks import exit_status, expect, expect_made_after, log
 
 TOP_LEVEL = ["LICENSE", "Orvanta.exe", "README.txt"]
 VST3_BINARY = "Orvanta.vst3/Contents/x86_64-win/Orvanta.vst3"
@@ -89,13 +89,7 @@ def main():
     parser.add_argument("--output", required=True, help="folder for the smoke test's logs and screenshots")
     parser.add_argument("--vst3", action="store_true", help="the build makes the VST3 plugin, so the zip must hold it")
     args = parser.parse_args()
-    try:
-        check(args)
-    except Failure as e:
-        log("FAILED: %s" % e)
-        return 1
-    log("passed")
-    return 0
+    return exit_status(check, args)
 
 
 if __name__ == "__main__":
