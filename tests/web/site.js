@@ -86,6 +86,13 @@ async function startServer (command, args, { env = process.env, cwd, timeoutMs =
   });
   try {
     const [url, port] = await address;
+    // A script may print the address just before its server takes the port.
+    const deadline = Date.now() + 10000;
+    while (! await answers(Number(port))) {
+      if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline)
+        throw new Error(`nothing answers at ${url}:\n${output}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
     return { child, origin: url.replace(/\/$/, ''), port: Number(port), output: () => output };
   } catch (error) {
     if (child.exitCode === null && child.signalCode === null)
