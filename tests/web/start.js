@@ -45,6 +45,15 @@ function snapshot (dir, prefix = '', files = new Map()) {
 
 async function main () {
   fs.mkdirSync(workDir, { recursive: true });
+  // tools/build.sh configures a Release build: in a folder of another type
+  // start.sh would build everything again.
+  const cache = fs.readFileSync(path.join(buildDir, 'CMakeCache.txt'), 'utf8');
+  const buildType = (cache.match(/^CMAKE_BUILD_TYPE:[A-Z]+=(.*)$/m) || [])[1];
+  if (buildType !== 'Release') {
+    console.log(`FAIL ${buildDir} is a ${buildType || 'typeless'} build, and start.sh builds Release: `
+      + 'run this case in a folder tools/build.sh made');
+    process.exit(1);
+  }
   const before = snapshot(buildDir);
   const port = await site.freePort();
   let server = null;
