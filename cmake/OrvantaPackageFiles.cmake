@@ -7,9 +7,11 @@
 #   ORVANTA_PACKAGE_FILE_NAME  the package's file name, without its suffix
 #   ORVANTA_PACKAGE_FILE       the package's path: the .deb on Linux, the zip on Windows
 #   ORVANTA_INSTALLER_FILE     Windows only: the installer's path, beside the zip (OrvantaInstaller)
+#   ORVANTA_WEB_PACKAGE_FILE   the web tuner's zip (tools/package.sh web), beside the .deb
 
 set (ORVANTA_PACKAGE_NAME "orvanta")
 set (ORVANTA_PACKAGE_DIR "${CMAKE_BINARY_DIR}/packages")
+set (ORVANTA_WEB_PACKAGE_FILE "${ORVANTA_PACKAGE_DIR}/${ORVANTA_PRODUCT_NAME}-${PROJECT_VERSION}-web.zip")
 
 if (WIN32)
     set (ORVANTA_PACKAGE_FILE_NAME "${ORVANTA_PRODUCT_NAME}-${PROJECT_VERSION}-windows-x64")

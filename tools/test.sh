@@ -27,8 +27,9 @@ build_dir="$root/build"
 "$root/tools/build.sh" "$build_dir"
 
 # The Debian package made from this build, which package.deb (ctest -L
-# package) checks and installs in a throw-away root.
-"$root/tools/package.sh" deb
+# package) checks and installs in a throw-away root, and the web tuner's zip,
+# which package.web unpacks, serves and tunes with.
+"$root/tools/package.sh" deb web
 
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600
 

@@ -6,6 +6,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
+const audioWorld = require('./audio-world');
 const site = require('./site');
 const wav = require('./wav');
 
@@ -21,8 +22,8 @@ async function messageShown (page) {
 }
 
 /** Opens the page in a browser with `args`, does `act`, and checks the message. */
-async function expectMessage (expected, { args = [], url, before, act }) {
-  const browser = await site.launch(args);
+async function expectMessage (expected, { args = [], env, url, before, act, after }) {
+  const browser = await site.launch(args, { env });
   try {
     const page = await site.watchedPage(browser);
     if (before)
@@ -33,6 +34,8 @@ async function expectMessage (expected, { args = [], url, before, act }) {
     const shown = await messageShown(page);
     if (shown !== expected)
       throw new Error(`message "${shown}", not "${expected}"`);
+    if (after)
+      await after(page);
     site.checkNoErrors(page);
   } finally {
     await site.close(browser);
@@ -40,6 +43,24 @@ async function expectMessage (expected, { args = [], url, before, act }) {
 }
 
 const start = (page) => page.click('#start');
+
+/** The labels of the inputs Chromium lists, asked for first, so that the
+    list names them. */
+const inputsListed = (page) => page.evaluate(async () => {
+  // A source that cannot start (as the sound server's, with no session
+  // manager to run it) leaves the request pending; the list needs not wait.
+  const asked = navigator.mediaDevices.getUserMedia({ audio: true })
+    .then((s) => s.getTracks().forEach((t) => t.stop()), () => null);
+  await Promise.race([asked, new Promise((resolve) => setTimeout(resolve, 2000))]);
+  return (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'audioinput').map((d) => d.label);
+});
+
+/** Fails when Chromium lists any input. */
+async function noInputListed (page) {
+  const inputs = await inputsListed(page);
+  if (inputs.length > 0)
+    throw new Error('Chromium lists inputs: ' + JSON.stringify(inputs));
+}
 
 async function main () {
   fs.mkdirSync(workDir, { recursive: true });
@@ -54,9 +75,40 @@ async function main () {
     ['permission refused', () => expectMessage(messages.refused,
       { args: ['--deny-permission-prompts', ...fakeMicrophone], url, act: start })],
 
-    // No fake device and no sound card: Chromium finds no input at all.
+    // No fake device, and no sound server or ALSA device in reach, whatever
+    // the machine has: Chromium finds no input at all.
     ['no input device', () => expectMessage(messages.noDevice,
-      { args: ['--use-fake-ui-for-media-stream'], url, act: start })],
+      { args: ['--use-fake-ui-for-media-stream'], env: audioWorld.noAudio(path.join(workDir, 'no-audio')), url,
+        act: start, after: noInputListed })],
+
+    // Beside a running sound server with a microphone, which Chromium finds
+    // in that server's session, the same isolation still leaves it none.
+    ['no input device beside a sound server that has one', async () => {
+      const folder = path.join(workDir, 'sound-server');
+      const server = await audioWorld.SoundServer.start(folder);
+      try {
+        const browser = await site.launch(['--use-fake-ui-for-media-stream'], { env: server.env() });
+        try {
+          const page = await site.watchedPage(browser);
+          await page.goto(url, { waitUntil: 'load' });
+          const inputs = await inputsListed(page);
+          if (! inputs.includes(audioWorld.microphoneName))
+            throw new Error(`in the sound server's session Chromium lists ${JSON.stringify(inputs)}, `
+              + `not "${audioWorld.microphoneName}"`);
+        } finally {
+          await site.close(browser);
+        }
+        await expectMessage(messages.noDevice, {
+          args: ['--use-fake-ui-for-media-stream'],
+          env: audioWorld.noAudio(path.join(folder, 'isolated'), server.env()),
+          url,
+          act: start,
+          after: noInputListed
+        });
+      } finally {
+        await server.stop();
+      }
+    }],
 
     ['the device unplugged while listening', () => expectMessage(messages.unplugged, {
       args: ['--use-fake-ui-for-media-stream', ...fakeMicrophone],

@@ -36,8 +36,7 @@ async function listenTo (frequencyHz, expectedNote, expectedCents, served) {
   const file = path.join(workDir, `mic-${frequencyHz}.wav`);
   wav.write(file, 48000, wav.tone(frequencyHz, 48000, 2.0), 16);
 
-  const browser = await site.launch(['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
-    '--use-file-for-fake-audio-capture=' + file]);
+  const browser = await site.launch(site.fakeMicrophone(file));
   try {
     const page = await site.watchedPage(browser);
     await page.goto(served.origin + '/', { waitUntil: 'load' });
@@ -121,8 +120,7 @@ async function listenTo (frequencyHz, expectedNote, expectedCents, served) {
 async function fadesOut (served) {
   const file = path.join(workDir, 'mic-then-silence.wav');
   wav.write(file, 48000, [...wav.tone(440, 48000, 1.5), ...wav.silence(48000, 3.0)], 16);
-  const browser = await site.launch(['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
-    '--use-file-for-fake-audio-capture=' + file]);
+  const browser = await site.launch(site.fakeMicrophone(file));
   try {
     const page = await site.watchedPage(browser);
     await page.goto(served.origin + '/', { waitUntil: 'load' });

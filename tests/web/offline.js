@@ -18,13 +18,11 @@ async function main () {
   wav.write(file, 48000, wav.tone(440, 48000, 1.0), 16);
 
   const served = await site.serve(path.resolve(siteDir));
-  const browser = await site.launch(['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
-    '--use-file-for-fake-audio-capture=' + file]);
+  const browser = await site.launch(site.fakeMicrophone(file));
   const page = await site.watchedPage(browser);
 
   const listensAndReadsA = async () => {
-    await page.click('#start');
-    await page.waitForFunction(() => document.getElementById('note').textContent === 'A', { timeout: 20000 });
+    await site.listensAndShows(page, 'A');
     await page.click('#stop');
   };
 

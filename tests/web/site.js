@@ -3,8 +3,10 @@
 // request the page makes, and the page's uncaught exceptions.
 'use strict';
 
+const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
@@ -46,14 +48,111 @@ async function serve (siteDir, extra) {
   return { server, port: server.address().port, origin: 'http://127.0.0.1:' + server.address().port };
 }
 
-/** Starts Chromium headless with its own profile; `args` are added. */
-async function launch (args = []) {
+/** A port on 127.0.0.1 that nothing listens on now. */
+async function freePort () {
+  const probe = net.createServer();
+  await new Promise((resolve, reject) => probe.once('error', reject).listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+/** Starts a server program (`command` with `args`) in a process group of its
+    own, and waits for it to print the address it serves on,
+    http://127.0.0.1:PORT/. Resolves to { child, origin, port, output() }.
+*/
+async function startServer (command, args, { env = process.env, cwd, timeoutMs = 60000 } = {}) {
+  const child = spawn(command, args, { env, cwd, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  child.exited = exited;
+  const address = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no address printed in ${timeoutMs / 1000} s:\n${output}`)),
+      timeoutMs);
+    const look = (chunk) => {
+      output += chunk;
+      const found = output.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (found) {
+        clearTimeout(timer);
+        resolve(found);
+      }
+    };
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
+    exited.then(({ code, signal }) => {
+      clearTimeout(timer);
+      reject(new Error(`${command} ended (${signal || code}) before it served:\n${output}`));
+    });
+  });
+  try {
+    const [url, port] = await address;
+    // A script may print the address just before its server takes the port.
+    const deadline = Date.now() + 10000;
+    while (! await answers(Number(port))) {
+      if (child.exitCode !== null || child.signalCode !== null || Date.now() > deadline)
+        throw new Error(`nothing answers at ${url}:\n${output}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return { child, origin: url.replace(/\/$/, ''), port: Number(port), output: () => output };
+  } catch (error) {
+    if (child.exitCode === null && child.signalCode === null)
+      process.kill(-child.pid, 'SIGKILL');
+    throw error;
+  }
+}
+
+/** Whether something on 127.0.0.1 accepts a connection on `port`. */
+function answers (port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => { socket.destroy(); resolve(true); });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+/** Ends a startServer server by its process group, and fails unless every
+    process of the group has gone and the port is free again.
+*/
+async function stopServer (server) {
+  const group = server.child.pid;
+  process.kill(-group, 'SIGTERM');
+  const ended = await Promise.race([server.child.exited,
+    new Promise((resolve) => setTimeout(() => resolve(null), 10000))]);
+  if (ended === null) {
+    process.kill(-group, 'SIGKILL');
+    throw new Error(`the server (process group ${group}) did not end on SIGTERM`);
+  }
+  // The group's other processes end as soon as the signal reaches them.
+  const deadline = Date.now() + 5000;
+  const groupLeft = () => {
+    try {
+      process.kill(-group, 0);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  };
+  while (groupLeft() && Date.now() < deadline)
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  if (groupLeft())
+    throw new Error(`processes of the server's group ${group} are still running`);
+  if (await answers(server.port))
+    throw new Error(`port ${server.port} still answers after the server ended`);
+  const probe = net.createServer();
+  await new Promise((resolve, reject) => probe.once('error', reject).listen(server.port, '127.0.0.1', resolve));
+  await new Promise((resolve) => probe.close(resolve));
+}
+
+/** Starts Chromium headless with its own profile; `args` are added, and
+    `env` is its environment in place of this process's. */
+async function launch (args = [], { env } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvanta-web-'));
   const runningAsRoot = typeof process.getuid === 'function' && process.getuid() === 0;
   const browser = await puppeteer.launch({
     executablePath: process.env.ORVANTA_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     userDataDir: profile,
+    ...(env ? { env } : {}),
     args: [
       ...(runningAsRoot ? ['--no-sandbox'] : []),
       '--disable-background-networking',
@@ -144,7 +243,18 @@ async function dragReference (page, editorPixels, { hold = false } = {}) {
 
 const referenceShown = (page) => page.$eval('#reference', (r) => r.textContent);
 
+/** Chromium's switches for a fake microphone that plays `wavFile` in a
+    loop, granted without asking. */
+const fakeMicrophone = (wavFile) => ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+  '--use-file-for-fake-audio-capture=' + wavFile];
+
+/** Presses "Start" and waits for the note the page shows to be `note`. */
+async function listensAndShows (page, note) {
+  await page.click('#start');
+  await page.waitForFunction((n) => document.getElementById('note').textContent === n, { timeout: 20000 }, note);
+}
+
 module.exports = {
-  serve, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run, tunerDrawn, placeOf, dragReference,
-  referenceShown
+  serve, freePort, startServer, stopServer, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run,
+  tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
 };
