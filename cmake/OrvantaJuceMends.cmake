@@ -159,4 +159,10 @@ foreach (target IN LISTS orvanta_juce_targets)
         endif()
     endforeach()
 endforeach()
+get_target_property (orvanta_juce_core_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+if (NOT orvanta_juce_core_path STREQUAL orvanta_juce_modules_mended)
+    message (FATAL_ERROR " JUCE's targets are not pointed at the mended copy: juce_core builds from ${orvanta_juce_core_path} (does JUCE's package config make its targets elsewhere now?)")
+endif()
+# What names a module's file through JUCE_MODULES_DIR (a source's own flags,
+# cmake/OrvantaSanitizers.cmake) names the copy's.
 set (JUCE_MODULES_DIR "${orvanta_juce_modules_mended}")
