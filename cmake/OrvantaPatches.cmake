@@ -1,7 +1,7 @@
-# Patched copies of files that are not ours (JUCE's, a test tool's), which
-# are only ever read: the copy is written into a build folder and compiled in
-# place of the original. Used by OrvantaJuceMends and by the build of
-# pluginval (tests/plugins/validators/pluginval).
+# Patched copies of a test tool's files, which are only ever read: the copy
+# is written into a build folder and compiled in place of the original. Used
+# by the build of pluginval (tests/plugins/validators/pluginval); JUCE's
+# mends go through OrvantaJuceMends.
 
 find_program (ORVANTA_PATCH_PROGRAM patch REQUIRED)
 

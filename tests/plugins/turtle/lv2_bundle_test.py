@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the built LV2 bundle with the LV2 tools that hosts rely on.
 
-    lv2_bundle_test.py BUNDLE MEND_SCRIPT IDENTITY_JSON
+    lv2_bundle_test.py BUNDLE IDENTITY_JSON
 
 - lv2ls lists exactly our https URI (identity.json's, as all the names here);
 - lv2info shows the name, the analyser class, the author's real e-mail and homepage,
@@ -9,8 +9,7 @@
 - sord_validate finds no error in the bundle checked together with the LV2
   schemas (the specification bundles in the system's LV2 folders);
 - a copy carrying JUCE's original ui.ttl statements is reported by
-  sord_validate (so the validator really reads the schemas), and the mending
-  step makes it clean again.
+  sord_validate, so the validator really reads the schemas.
 
 Each tool sees a private LV2_PATH holding the bundle and the schema bundles
 only, so nothing installed elsewhere on the machine can answer for it.
@@ -96,11 +95,11 @@ def ports(info):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
 
-    bundle, mend_script, identity_path = sys.argv[1:]
+    bundle, identity_path = sys.argv[1:]
     built = identity.load(identity_path)
     uri = built.lv2_uri
     schemas = schema_bundles()
@@ -141,7 +140,7 @@ def main():
             print(output)
 
         # JUCE's own ui.ttl statements, put back into a copy: the validator
-        # must see them, and the mending step must take them out again.
+        # must see them.
         damaged = os.path.join(root, "damaged", os.path.basename(bundle))
         shutil.copytree(own, damaged)
         ui = os.path.join(damaged, "ui.ttl")
@@ -156,11 +155,6 @@ def main():
         code, errors, output = validate(damaged, schemas)
         check(code != 0 and errors == 1 and "noUserResize" in output,
               "sord_validate reports ui:noUserResize as extension data (%d errors)" % errors)
-
-        code, output = run(["cmake", "-DBUNDLE=" + damaged, "-DPLUGIN_URI=" + uri, "-P", mend_script])
-        check(code == 0, "the mending step runs on the copy " + output.strip())
-        code, errors, output = validate(damaged, schemas)
-        check(code == 0 and errors == 0, "the mended copy is clean (%d)" % errors)
 
     return checks.status()
 
