@@ -59,19 +59,28 @@ async function listenTo (frequencyHz, expectedNote, expectedCents, served) {
     if (outliers.length > seen.length / 10)
       throw new Error(`${outliers.length} of ${seen.length} readings away from ${expectedNote} ${expectedCents} ct: `
         + JSON.stringify(outliers.slice(0, 5)));
-    // Settled, the in-tune ball in its colour at its centre, read from the canvas.
+    // Settled, the in-tune ball in its colour at its centre, read from the
+    // canvas: the median of nine looks 100 ms apart, as a look taken across
+    // a break of the capture finds the ball drifted with its reading.
     if (expectedCents === 0) {
-      const ball = await page.evaluate(() => {
-        const [x, y] = display.geometry.balls.find((b) => b.cents === 0).centre;
-        const s = display.deviceScale;
-        const p = display.context.getImageData(Math.floor((x + 0.5) * s), Math.floor((y + 0.5) * s), 1, 1).data;
-        return { pixel: [...p.slice(0, 3)], colour: display.geometry.balls.find((b) => b.cents === 0).colour };
-      });
-      const wanted = [2, 4, 6].map((at) => parseInt(ball.colour.slice(at, at + 2), 16));
+      const looks = [];
+      let wanted;
+      for (let look = 0; look < 9; ++look) {
+        const ball = await page.evaluate(() => {
+          const [x, y] = display.geometry.balls.find((b) => b.cents === 0).centre;
+          const s = display.deviceScale;
+          const p = display.context.getImageData(Math.floor((x + 0.5) * s), Math.floor((y + 0.5) * s), 1, 1).data;
+          return { pixel: [...p.slice(0, 3)], colour: display.geometry.balls.find((b) => b.cents === 0).colour };
+        });
+        looks.push(ball.pixel);
+        wanted = [2, 4, 6].map((at) => parseInt(ball.colour.slice(at, at + 2), 16));
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      const pixel = [0, 1, 2].map((c) => median(looks.map((p) => p[c])));
       // A live reading wanders by a few tenths of a cent, which moves the
       // colour towards amber by about 1.4 levels of red per tenth.
-      if (ball.pixel.some((v, c) => Math.abs(v - wanted[c]) > 12))
-        throw new Error(`the ball's centre is ${ball.pixel}, not ${wanted}`);
+      if (pixel.some((v, c) => Math.abs(v - wanted[c]) > 12))
+        throw new Error(`the ball's centre is ${pixel} (looks ${JSON.stringify(looks)}), not ${wanted}`);
     }
 
     console.log(`${frequencyHz} Hz: median ${median(cents)} ct, ${outliers.length} of ${seen.length} outliers`);
