@@ -1,7 +1,7 @@
 #include "RecordingReader.h"
 
-#include "QuietStandardError.h"
 #include "FullPath.h"
+#include "QuietStandardError.h"
 #include "ReadableFormats.h"
 #include "RecordingLimits.h"
 #include "ToolText.h"
@@ -61,14 +61,15 @@ namespace
         return RecordingLimits::describeUnreal (channels, rate);
     }
 
-    /** Anything there but a directory: a device or a named pipe is read as
-        a stream.
+    /** Anything there but a directory, a block device or a socket, whose
+        modes all hold the directory bit: a character device or a named pipe
+        is read as a stream.
     */
     bool existsAsFile (const std::string& path)
     {
         struct stat info;
         return ! path.empty() && ::access (path.c_str(), F_OK) == 0
-               && ! (::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode));
+               && ! (::stat (path.c_str(), &info) == 0 && (info.st_mode & S_IFDIR) != 0);
     }
 
     // An MP4 file (M4A, as phones record) opens with a box of type "ftyp".
