@@ -10,14 +10,17 @@
 #include "analyze/RecordingReader.h"
 #include "analyze/TakeAnalysis.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace
 {
     constexpr int samplesPerAnalysis = PlainTuner::analysisHop;
 
-    int fail (const juce::String& message)
+    int fail (const std::string& message)
     {
         std::cerr << "orvanta-analyze: " << message << std::endl;
         return 2;
@@ -36,7 +39,7 @@ namespace
         {
         }
 
-        void add (juce::int64 newestSample, const PitchReading& reading)
+        void add (std::int64_t newestSample, const PitchReading& reading)
         {
             if (notes)
             {
@@ -89,17 +92,15 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const std::vector<std::string> args (argv + 1, argv + argc);
 
     CommandLine options;
-    if (const auto error = options.parse (args); error.isNotEmpty())
+    if (const auto error = options.parse (args); ! error.empty())
         return fail (error);
 
     if (options.action == CommandLine::Action::showHelp)
     {
-        std::printf ("%s", CommandLine::help().toRawUTF8());
+        std::printf ("%s", CommandLine::help().c_str());
         return 0;
     }
 
@@ -109,7 +110,7 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    juce::String error;
+    std::string error;
     auto recording = RecordingReader::open (options.path, error);
 
     if (recording == nullptr)
@@ -117,17 +118,17 @@ int main (int argc, char* argv[])
 
     Output output (options.notes, recording->getSampleRate());
     TakeAnalysis::run (*recording, options.referenceHz, options.blockSize,
-                       [&output] (juce::int64 newestSample, const PitchReading& reading) { output.add (newestSample, reading); });
+                       [&output] (std::int64_t newestSample, const PitchReading& reading) { output.add (newestSample, reading); });
 
     const auto samples = recording->getSamplesRead();
 
     if (samples < samplesPerAnalysis)
-        return fail (juce::String (samples) + " samples in " + options.path + ": fewer than the "
-                     + juce::String (samplesPerAnalysis) + " one analysis needs");
+        return fail (std::to_string (samples) + " samples in " + options.path + ": fewer than the "
+                     + std::to_string (samplesPerAnalysis) + " one analysis needs");
 
     output.finish();
 
-    if (const auto shortfall = recording->describeShortfall(); shortfall.isNotEmpty())
+    if (const auto shortfall = recording->describeShortfall(); ! shortfall.empty())
         std::cerr << "orvanta-analyze: " << shortfall << std::endl;
 
     return 0;

@@ -51,7 +51,7 @@ for kind in "${kinds[@]}"; do
     fi
 
     start=$(date +%s)
-    for binary in tests/OrvantaCoreTests tests/OrvantaTests tests/validation/OrvantaValidationTests; do
+    for binary in tests/OrvantaCoreTests tests/OrvantaAnalyzeTests tests/OrvantaTests tests/validation/OrvantaValidationTests; do
         echo "== $kind sanitizer: $binary"
         (cd "$build_dir" && "./$binary" --gtest_brief=1 "${filter[@]}")
     done

@@ -11,7 +11,9 @@
 #include "analyze/RecordingReader.h"
 #include "analyze/TakeAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,7 +23,7 @@ namespace
     // The tool's default block, and sizes around the analysis hop.
     constexpr int blockSizes[] = { 512, 1, 64, 1000, 1024, 1025, 4096, 9999 };
 
-    bool isOneLine (const juce::String& s) { return s.isNotEmpty() && ! s.containsAnyOf ("\r\n"); }
+    bool isOneLine (const std::string& s) { return ! s.empty() && s.find_first_of ("\r\n") == std::string::npos; }
 
     /** The bytes behind a path the reader opens as a file: an anonymous file
         in memory, through its /proc/self/fd link.
@@ -48,7 +50,7 @@ namespace
                 ::close (descriptor);
         }
 
-        juce::String path() const { return "/proc/self/fd/" + juce::String (descriptor); }
+        std::string path() const { return "/proc/self/fd/" + std::to_string (descriptor); }
         bool isOpen() const { return descriptor >= 0; }
 
     private:
@@ -68,7 +70,7 @@ namespace
             if (::pipe2 (ends, O_CLOEXEC) != 0)
                 return;
 
-            if (::fcntl (ends[1], F_SETPIPE_SZ, (int) juce::jmax ((size_t) 4096, size)) >= (int) size
+            if (::fcntl (ends[1], F_SETPIPE_SZ, (int) std::max ((size_t) 4096, size)) >= (int) size
                 && (size == 0 || ::write (ends[1], data, size) == (ssize_t) size))
             {
                 saved = ::fcntl (STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -103,11 +105,11 @@ namespace
             return "opened at a rate of " + std::to_string (rate) + " Hz";
 
         std::string fault;
-        juce::int64 readings = 0;
+        std::int64_t readings = 0;
         std::vector<NoteSummary::HeldNote> notes;
         NoteSummary::NoteTracker tracker ([&notes] (const NoteSummary::HeldNote& n) { notes.push_back (n); });
 
-        TakeAnalysis::run (recording, referenceHz, blockSize, [&] (juce::int64 newestSample, const PitchReading& reading) {
+        TakeAnalysis::run (recording, referenceHz, blockSize, [&] (std::int64_t newestSample, const PitchReading& reading) {
             const auto expectedSample = (readings + 1) * QuillmarkAudioProcessor::analysisHop - 1;
 
             if (fault.empty() && newestSample != expectedSample)
@@ -153,8 +155,8 @@ namespace
             lastEnd = n.endSeconds;
         }
 
-        if (const auto shortfall = recording.describeShortfall(); shortfall.isNotEmpty() && ! isOneLine (shortfall))
-            return "shortfall of more than one line: " + shortfall.toStdString();
+        if (const auto shortfall = recording.describeShortfall(); ! shortfall.empty() && ! isOneLine (shortfall))
+            return "shortfall of more than one line: " + shortfall;
 
         return {};
     }
@@ -168,7 +170,7 @@ std::string FuzzTargets::recording (const uint8_t* data, size_t size)
     const auto blockSize = blockSizes[(choice >> 1) % std::size (blockSizes)];
     const auto referenceHz = ReferencePitch::constrain (ReferencePitch::minimumHz + (float) (in.byte() % 71));
 
-    juce::String error;
+    std::string error;
     std::unique_ptr<RecordingReader> recording;
     std::unique_ptr<MemoryFile> file;
 
@@ -199,7 +201,7 @@ std::string FuzzTargets::recording (const uint8_t* data, size_t size)
     }
 
     if (! isOneLine (error))
-        return "refused without a one-line reason: \"" + error.toStdString() + "\"";
+        return "refused without a one-line reason: \"" + error + "\"";
 
     return {};
 }

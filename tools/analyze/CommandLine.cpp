@@ -2,40 +2,48 @@
 
 #include "PlainTuner.h"
 #include "ReadableFormats.h"
+#include "ToolText.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 
 namespace
 {
-    std::optional<double> parseNumber (const juce::String& text)
+    std::optional<double> parseNumber (const std::string& text)
     {
-        const auto trimmed = text.trim();
+        const auto trimmed = ToolText::trimmed (text);
 
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        if (trimmed.empty() || trimmed.find_first_not_of ("0123456789.-+eE") != std::string::npos)
             return std::nullopt;
 
         char* end = nullptr;
-        const double value = std::strtod (trimmed.toRawUTF8(), &end);
+        const double value = std::strtod (trimmed.c_str(), &end);
 
         if (end == nullptr || *end != '\0' || ! std::isfinite (value))
             return std::nullopt;
 
         return value;
     }
+
+    /** A frequency as the help gives it: the nearest whole hertz. */
+    long hertz (float value)
+    {
+        return std::lround (value);
+    }
 }
 
-juce::String CommandLine::usage()
+std::string CommandLine::usage()
 {
     return "usage: orvanta-analyze FILE|- [--reference HZ] [--block N] [--notes]";
 }
 
-juce::String CommandLine::help()
+std::string CommandLine::help()
 {
-    const juce::String hop (PlainTuner::analysisHop);
-    const auto hertz = [] (float value) { return juce::String (juce::roundToInt (value)); };
+    const auto hop = PlainTuner::analysisHop;
 
-    juce::String text;
+    std::ostringstream text;
     text << usage() << "\n"
          << "\n"
          << "Runs a recording through the tuner's own analysis and prints what it heard.\n"
@@ -74,12 +82,12 @@ juce::String CommandLine::help()
          << "Exit status: 0 when the recording held at least one analysis (" << hop << " samples);\n"
          << "2 for a bad option, or an input that is missing, unreadable, too short or\n"
          << "not a real recording (one line on standard error says why).\n";
-    return text;
+    return text.str();
 }
 
-juce::String CommandLine::parse (const juce::StringArray& args)
+std::string CommandLine::parse (const std::vector<std::string>& args)
 {
-    for (int i = 0; i < args.size(); ++i)
+    for (size_t i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
 
@@ -116,17 +124,17 @@ juce::String CommandLine::parse (const juce::StringArray& args)
             else
             {
                 if (! value || *value != std::floor (*value) || *value < 1.0 || *value > largestBlockSize)
-                    return "--block takes a whole number of samples from 1 to " + juce::String (largestBlockSize)
+                    return "--block takes a whole number of samples from 1 to " + std::to_string (largestBlockSize)
                            + ", not \"" + args[i] + "\"";
 
                 blockSize = (int) *value;
             }
         }
-        else if (arg.startsWith ("-") && arg != "-")
+        else if (ToolText::startsWith (arg, "-") && arg != "-")
         {
             return "unknown option " + arg;
         }
-        else if (path.isEmpty())
+        else if (path.empty())
         {
             path = arg;
         }
@@ -136,7 +144,7 @@ juce::String CommandLine::parse (const juce::StringArray& args)
         }
     }
 
-    if (path.isEmpty())
+    if (path.empty())
         return usage();
 
     return {};

@@ -2,7 +2,8 @@
 
 #include "ReferencePitch.h"
 
-#include <juce_core/juce_core.h>
+#include <string>
+#include <vector>
 
 /** The options of orvanta-analyze and the text of --help. */
 struct CommandLine
@@ -18,14 +19,14 @@ struct CommandLine
     };
 
     Action action = Action::analyse;
-    juce::String path; // "-" for standard input
+    std::string path; // "-" for standard input
     float referenceHz = ReferencePitch::defaultHz;
     int blockSize = defaultBlockSize;
     bool notes = false;
 
     /** Returns a one-line error, or an empty string when the arguments are good. */
-    juce::String parse (const juce::StringArray& args);
+    std::string parse (const std::vector<std::string>& args);
 
-    static juce::String usage();
-    static juce::String help();
+    static std::string usage();
+    static std::string help();
 };

@@ -1,5 +1,6 @@
 #include "DescriptorInputStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,18 +16,13 @@ DescriptorInputStream::DescriptorInputStream (int fileDescriptor) : descriptor (
         if (at >= 0)
         {
             seekable = true;
-            length = (juce::int64) info.st_size;
-            position = (juce::int64) at;
+            length = (std::int64_t) info.st_size;
+            position = (std::int64_t) at;
         }
     }
 }
 
-juce::int64 DescriptorInputStream::getTotalLength()
-{
-    return length;
-}
-
-bool DescriptorInputStream::isExhausted()
+bool DescriptorInputStream::isExhausted() const noexcept
 {
     return seekable ? position >= length : ended;
 }
@@ -55,7 +51,7 @@ int DescriptorInputStream::read (void* destBuffer, int maxBytesToRead)
     return done;
 }
 
-bool DescriptorInputStream::setPosition (juce::int64 newPosition)
+bool DescriptorInputStream::setPosition (std::int64_t newPosition)
 {
     if (seekable)
     {
@@ -74,7 +70,7 @@ bool DescriptorInputStream::setPosition (juce::int64 newPosition)
     return position == newPosition;
 }
 
-void DescriptorInputStream::skipNextBytes (juce::int64 numBytesToSkip)
+void DescriptorInputStream::skipNextBytes (std::int64_t numBytesToSkip)
 {
     if (numBytesToSkip <= 0)
         return;
@@ -83,12 +79,12 @@ void DescriptorInputStream::skipNextBytes (juce::int64 numBytesToSkip)
     // end at most.
     if (seekable)
     {
-        setPosition (position + juce::jmin (numBytesToSkip, juce::jmax ((juce::int64) 0, length - position)));
+        setPosition (position + std::min (numBytesToSkip, std::max ((std::int64_t) 0, length - position)));
         return;
     }
 
     char dropped[4096];
 
     while (numBytesToSkip > 0 && ! ended)
-        numBytesToSkip -= read (dropped, (int) juce::jmin (numBytesToSkip, (juce::int64) sizeof (dropped)));
+        numBytesToSkip -= read (dropped, (int) std::min (numBytesToSkip, (std::int64_t) sizeof (dropped)));
 }

@@ -1,63 +1,72 @@
 #include "PcmHeader.h"
 
 #include "RecordingLimits.h"
+#include "ToolText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace
 {
-    using juce::int64;
-    using juce::uint16;
-    using juce::uint32;
-    using juce::uint64;
-    using juce::uint8;
+    using std::int64_t;
+    using std::uint16_t;
+    using std::uint32_t;
+    using std::uint64_t;
+    using std::uint8_t;
 
-    bool readExactly (juce::InputStream& in, void* dest, int numBytes)
+    uint16_t littleEndian16 (const uint8_t* b) noexcept { return (uint16_t) (b[0] | (b[1] << 8)); }
+    uint32_t littleEndian32 (const uint8_t* b) noexcept { return littleEndian16 (b) | ((uint32_t) littleEndian16 (b + 2) << 16); }
+    uint64_t littleEndian64 (const uint8_t* b) noexcept { return littleEndian32 (b) | ((uint64_t) littleEndian32 (b + 4) << 32); }
+    uint16_t bigEndian16 (const uint8_t* b) noexcept { return (uint16_t) ((b[0] << 8) | b[1]); }
+    uint32_t bigEndian32 (const uint8_t* b) noexcept { return ((uint32_t) bigEndian16 (b) << 16) | bigEndian16 (b + 2); }
+    uint64_t bigEndian64 (const uint8_t* b) noexcept { return ((uint64_t) bigEndian32 (b) << 32) | bigEndian32 (b + 4); }
+
+    bool readExactly (DescriptorInputStream& in, void* dest, int numBytes)
     {
         return in.read (dest, numBytes) == numBytes;
     }
 
-    bool hasId (const uint8* bytes, const char* id) noexcept
+    bool hasId (const uint8_t* bytes, const char* id) noexcept
     {
         return std::memcmp (bytes, id, 4) == 0;
     }
 
-    juce::String idText (const uint8* bytes)
+    std::string idText (const uint8_t* bytes)
     {
-        juce::String text;
+        std::string text = "'";
 
         for (int i = 0; i < 4; ++i)
-            text << (bytes[i] >= 32 && bytes[i] < 127 ? juce::String::charToString ((juce::juce_wchar) bytes[i])
-                                                      : juce::String ("?"));
-        return "'" + text + "'";
+            text += bytes[i] >= 32 && bytes[i] < 127 ? (char) bytes[i] : '?';
+
+        return text + "'";
     }
 
     // A chunk body, padded to an even length, skipped without keeping it.
     // Reading forward works on a pipe; on a file it ends at the real end
     // however much the chunk claims.
-    void skipChunk (juce::InputStream& in, uint64 size)
+    void skipChunk (DescriptorInputStream& in, uint64_t size)
     {
-        in.skipNextBytes ((int64) juce::jmin (size + (size & 1), (uint64) std::numeric_limits<int64>::max()));
+        in.skipNextBytes ((int64_t) std::min (size + (size & 1), (uint64_t) std::numeric_limits<int64_t>::max()));
     }
 
     // Writers that cannot seek back to fill in the length leave one of these.
-    bool isPlaceholderSize (uint64 bytes) noexcept
+    bool isPlaceholderSize (uint64_t bytes) noexcept
     {
         return bytes == 0 || (bytes >= 0x7ffff000 && bytes <= 0xffffffff);
     }
 
-    juce::String checkCommonFields (const PcmHeader& h)
+    std::string checkCommonFields (const PcmHeader& h)
     {
-        if (auto unreal = RecordingLimits::describeUnreal (h.numChannels, h.sampleRate); unreal.isNotEmpty())
+        if (auto unreal = RecordingLimits::describeUnreal (h.numChannels, h.sampleRate); ! unreal.empty())
             return unreal;
 
         const bool known = h.isFloat ? (h.bitsPerSample == 32 || h.bitsPerSample == 64)
                                      : (h.bitsPerSample == 8 || h.bitsPerSample == 16
                                         || h.bitsPerSample == 24 || h.bitsPerSample == 32);
         if (! known)
-            return "bits per sample " + juce::String (h.bitsPerSample) + ": not a depth this reader knows for "
+            return "bits per sample " + std::to_string (h.bitsPerSample) + ": not a depth this reader knows for "
                    + (h.isFloat ? "floating point (32, 64)" : "integer samples (8, 16, 24, 32)");
 
         return {};
@@ -65,43 +74,43 @@ namespace
 
     //==============================================================================
     // The GUID tail that every KSDATAFORMAT_SUBTYPE shares.
-    constexpr uint8 subFormatTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                          0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+    constexpr uint8_t subFormatTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                            0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
 
-    juce::String readWavFormat (juce::InputStream& in, uint32 size, PcmHeader& h)
+    std::string readWavFormat (DescriptorInputStream& in, uint32_t size, PcmHeader& h)
     {
         if (size < 16)
-            return "fmt chunk size " + juce::String (size) + ": below the 16 bytes it always has";
+            return "fmt chunk size " + std::to_string (size) + ": below the 16 bytes it always has";
 
-        uint8 fmt[40] = {};
-        const auto wanted = (int) juce::jmin (size, (uint32) sizeof (fmt));
+        uint8_t fmt[40] = {};
+        const auto wanted = (int) std::min (size, (uint32_t) sizeof (fmt));
 
         if (! readExactly (in, fmt, wanted))
             return "fmt chunk: the stream ends inside it";
 
-        skipChunk (in, (uint64) size - (uint64) wanted);
+        skipChunk (in, (uint64_t) size - (uint64_t) wanted);
 
-        auto tag = (uint16) juce::ByteOrder::littleEndianShort (fmt);
-        h.numChannels = (int) (uint16) juce::ByteOrder::littleEndianShort (fmt + 2);
-        h.sampleRate = (double) juce::ByteOrder::littleEndianInt (fmt + 4);
-        h.bitsPerSample = (int) (uint16) juce::ByteOrder::littleEndianShort (fmt + 14);
+        auto tag = (uint16_t) littleEndian16 (fmt);
+        h.numChannels = (int) (uint16_t) littleEndian16 (fmt + 2);
+        h.sampleRate = (double) littleEndian32 (fmt + 4);
+        h.bitsPerSample = (int) (uint16_t) littleEndian16 (fmt + 14);
 
         if (tag == 0xfffe)
         {
             if (size < 40)
-                return "fmt chunk size " + juce::String (size) + ": too short for WAVE_FORMAT_EXTENSIBLE (40)";
+                return "fmt chunk size " + std::to_string (size) + ": too short for WAVE_FORMAT_EXTENSIBLE (40)";
 
             if (std::memcmp (fmt + 26, subFormatTail, sizeof (subFormatTail)) != 0)
                 return "sub-format GUID: not PCM or IEEE float";
 
-            tag = (uint16) juce::ByteOrder::littleEndianShort (fmt + 24);
+            tag = (uint16_t) littleEndian16 (fmt + 24);
 
             if (tag != 1 && tag != 3)
-                return "sub-format " + juce::String (tag) + ": not PCM (1) or IEEE float (3)";
+                return "sub-format " + std::to_string (tag) + ": not PCM (1) or IEEE float (3)";
         }
 
         if (tag != 1 && tag != 3)
-            return "format tag 0x" + juce::String::toHexString ((int) tag).paddedLeft ('0', 4)
+            return "format tag 0x" + ToolText::hex (tag, 4)
                    + ": not PCM (1), IEEE float (3) or WAVE_FORMAT_EXTENSIBLE (0xfffe)";
 
         h.isFloat = (tag == 3);
@@ -109,17 +118,17 @@ namespace
         return checkCommonFields (h);
     }
 
-    std::optional<PcmHeader> readWav (juce::InputStream& in, const uint8* start, juce::String& error)
+    std::optional<PcmHeader> readWav (DescriptorInputStream& in, const uint8_t* start, std::string& error)
     {
         PcmHeader h;
         h.container = PcmHeader::Container::wav;
         const bool isRf64 = ! hasId (start, "RIFF");
-        std::optional<uint64> ds64DataBytes;
+        std::optional<uint64_t> ds64DataBytes;
         bool haveFormat = false;
 
         for (;;)
         {
-            uint8 chunk[8];
+            uint8_t chunk[8];
 
             if (! readExactly (in, chunk, 8))
             {
@@ -127,26 +136,26 @@ namespace
                 return std::nullopt;
             }
 
-            const auto size = (uint32) juce::ByteOrder::littleEndianInt (chunk + 4);
+            const auto size = (uint32_t) littleEndian32 (chunk + 4);
 
             if (hasId (chunk, "ds64") && isRf64)
             {
-                uint8 ds64[24];
+                uint8_t ds64[24];
 
                 if (size < 24 || ! readExactly (in, ds64, 24))
                 {
-                    error = "ds64 chunk size " + juce::String (size) + ": below the 24 bytes it needs";
+                    error = "ds64 chunk size " + std::to_string (size) + ": below the 24 bytes it needs";
                     return std::nullopt;
                 }
 
-                ds64DataBytes = (uint64) juce::ByteOrder::littleEndianInt64 (ds64 + 8);
+                ds64DataBytes = (uint64_t) littleEndian64 (ds64 + 8);
                 skipChunk (in, size - 24);
             }
             else if (hasId (chunk, "fmt "))
             {
                 error = readWavFormat (in, size, h);
 
-                if (error.isNotEmpty())
+                if (! error.empty())
                     return std::nullopt;
 
                 haveFormat = true;
@@ -159,17 +168,17 @@ namespace
                     return std::nullopt;
                 }
 
-                uint64 bytes = size;
+                uint64_t bytes = size;
                 bool placeholder = isPlaceholderSize (bytes);
 
                 if (isRf64 && size == 0xffffffff && ds64DataBytes)
                 {
                     bytes = *ds64DataBytes;
-                    placeholder = (bytes == 0 || bytes >= (uint64) std::numeric_limits<int64>::max());
+                    placeholder = (bytes == 0 || bytes >= (uint64_t) std::numeric_limits<int64_t>::max());
                 }
 
-                const auto frames = (int64) juce::jmin (bytes / (uint64) h.bytesPerFrame(),
-                                                        (uint64) std::numeric_limits<int64>::max());
+                const auto frames = (int64_t) std::min (bytes / (uint64_t) h.bytesPerFrame(),
+                                                        (uint64_t) std::numeric_limits<int64_t>::max());
                 h.claimedFrames = frames;
 
                 if (! placeholder)
@@ -192,10 +201,10 @@ namespace
 
     //==============================================================================
     // The 80-bit IEEE extended number in which AIFF gives its sample rate.
-    double extendedToDouble (const uint8* b) noexcept
+    double extendedToDouble (const uint8_t* b) noexcept
     {
         const int exponent = ((b[0] & 0x7f) << 8) | b[1];
-        const auto mantissa = (uint64) juce::ByteOrder::bigEndianInt64 (b + 2);
+        const auto mantissa = (uint64_t) bigEndian64 (b + 2);
 
         if (exponent == 0 && mantissa == 0)
             return 0.0;
@@ -207,22 +216,22 @@ namespace
         return (b[0] & 0x80) != 0 ? -magnitude : magnitude;
     }
 
-    juce::String readAiffCommon (juce::InputStream& in, uint32 size, bool isAifc, PcmHeader& h, uint32& frames)
+    std::string readAiffCommon (DescriptorInputStream& in, uint32_t size, bool isAifc, PcmHeader& h, uint32_t& frames)
     {
         if (size < 18)
-            return "COMM chunk size " + juce::String (size) + ": below the 18 bytes it always has";
+            return "COMM chunk size " + std::to_string (size) + ": below the 18 bytes it always has";
 
-        uint8 comm[22] = {};
-        const auto wanted = (int) juce::jmin (size, (uint32) sizeof (comm));
+        uint8_t comm[22] = {};
+        const auto wanted = (int) std::min (size, (uint32_t) sizeof (comm));
 
         if (! readExactly (in, comm, wanted))
             return "COMM chunk: the stream ends inside it";
 
-        skipChunk (in, (uint64) size - (uint64) wanted);
+        skipChunk (in, (uint64_t) size - (uint64_t) wanted);
 
-        h.numChannels = (int) juce::ByteOrder::bigEndianShort (comm);
-        frames = (uint32) juce::ByteOrder::bigEndianInt (comm + 2);
-        h.bitsPerSample = (int) juce::ByteOrder::bigEndianShort (comm + 6);
+        h.numChannels = (int) bigEndian16 (comm);
+        frames = (uint32_t) bigEndian32 (comm + 2);
+        h.bitsPerSample = (int) bigEndian16 (comm + 6);
         h.sampleRate = extendedToDouble (comm + 8);
         h.isFloat = false;
         h.littleEndian = false;
@@ -233,7 +242,7 @@ namespace
 
         if (isAifc && size >= 22)
         {
-            const uint8* type = comm + 18;
+            const uint8_t* type = comm + 18;
 
             if (hasId (type, "sowt"))
                 h.littleEndian = true;
@@ -245,47 +254,47 @@ namespace
             const int floatBits = (type[2] == '3') ? 32 : 64;
 
             if (h.isFloat && h.bitsPerSample != floatBits)
-                return "bits per sample " + juce::String (h.bitsPerSample) + ": compression " + idText (type)
-                       + " stores " + juce::String (floatBits);
+                return "bits per sample " + std::to_string (h.bitsPerSample) + ": compression " + idText (type)
+                       + " stores " + std::to_string (floatBits);
         }
 
         return checkCommonFields (h);
     }
 
-    std::optional<PcmHeader> readAiff (juce::InputStream& in, const uint8* start, bool seekable, juce::String& error)
+    std::optional<PcmHeader> readAiff (DescriptorInputStream& in, const uint8_t* start, bool seekable, std::string& error)
     {
         PcmHeader h;
         h.container = PcmHeader::Container::aiff;
         const bool isAifc = hasId (start + 8, "AIFC");
         bool haveCommon = false;
-        uint32 commFrames = 0;
-        std::optional<int64> soundStart; // a sound chunk seen before COMM
-        uint64 soundBytes = 0;
+        uint32_t commFrames = 0;
+        std::optional<int64_t> soundStart; // a sound chunk seen before COMM
+        uint64_t soundBytes = 0;
 
         const auto finish = [&]() -> std::optional<PcmHeader> {
-            const auto frames = juce::jmin ((uint64) commFrames, soundBytes / (uint64) h.bytesPerFrame());
-            h.claimedFrames = (int64) frames;
+            const auto frames = std::min ((uint64_t) commFrames, soundBytes / (uint64_t) h.bytesPerFrame());
+            h.claimedFrames = (int64_t) frames;
 
             if (! isPlaceholderSize (soundBytes) && commFrames != 0)
-                h.declaredFrames = (int64) frames;
+                h.declaredFrames = (int64_t) frames;
 
             return h;
         };
 
         for (;;)
         {
-            uint8 chunk[8];
+            uint8_t chunk[8];
 
             if (! readExactly (in, chunk, 8))
                 break;
 
-            const auto size = (uint32) juce::ByteOrder::bigEndianInt (chunk + 4);
+            const auto size = (uint32_t) bigEndian32 (chunk + 4);
 
             if (hasId (chunk, "COMM"))
             {
                 error = readAiffCommon (in, size, isAifc, h, commFrames);
 
-                if (error.isNotEmpty())
+                if (! error.empty())
                     return std::nullopt;
 
                 haveCommon = true;
@@ -300,19 +309,19 @@ namespace
             }
             else if (hasId (chunk, "SSND"))
             {
-                uint8 ssnd[8];
+                uint8_t ssnd[8];
 
                 if (size < 8 || ! readExactly (in, ssnd, 8))
                 {
-                    error = "SSND chunk size " + juce::String (size) + ": below the 8 bytes it always has";
+                    error = "SSND chunk size " + std::to_string (size) + ": below the 8 bytes it always has";
                     return std::nullopt;
                 }
 
-                const auto offset = (uint32) juce::ByteOrder::bigEndianInt (ssnd);
+                const auto offset = (uint32_t) bigEndian32 (ssnd);
 
                 if (offset > size - 8)
                 {
-                    error = "SSND offset " + juce::String (offset) + ": beyond the chunk's " + juce::String (size) + " bytes";
+                    error = "SSND offset " + std::to_string (offset) + ": beyond the chunk's " + std::to_string (size) + " bytes";
                     return std::nullopt;
                 }
 
@@ -348,19 +357,19 @@ namespace
 //==============================================================================
 bool PcmHeader::isWav (const void* firstTwelveBytes) noexcept
 {
-    const auto* b = static_cast<const uint8*> (firstTwelveBytes);
+    const auto* b = static_cast<const uint8_t*> (firstTwelveBytes);
     return (hasId (b, "RIFF") || hasId (b, "RF64") || hasId (b, "BW64")) && hasId (b + 8, "WAVE");
 }
 
 bool PcmHeader::isAiff (const void* firstTwelveBytes) noexcept
 {
-    const auto* b = static_cast<const uint8*> (firstTwelveBytes);
+    const auto* b = static_cast<const uint8_t*> (firstTwelveBytes);
     return hasId (b, "FORM") && (hasId (b + 8, "AIFF") || hasId (b + 8, "AIFC"));
 }
 
-std::optional<PcmHeader> PcmHeader::read (juce::InputStream& in, bool seekable, juce::String& error)
+std::optional<PcmHeader> PcmHeader::read (DescriptorInputStream& in, bool seekable, std::string& error)
 {
-    uint8 start[12];
+    uint8_t start[12];
 
     if (! readExactly (in, start, 12))
     {

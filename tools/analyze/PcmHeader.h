@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "DescriptorInputStream.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 /** The layout of uncompressed audio in a WAV (RIFF, RF64) or AIFF/AIFC
     stream, read from the start of the stream up to the first audio byte.
@@ -30,10 +32,10 @@ struct PcmHeader
     /** Frames the header declares, or nothing where it gives a placeholder
         (0, or the near-4 GiB values that writers to a pipe use).
     */
-    std::optional<juce::int64> declaredFrames;
+    std::optional<std::int64_t> declaredFrames;
 
     /** The raw declaration, in frames, placeholder or not. */
-    juce::int64 claimedFrames = 0;
+    std::int64_t claimedFrames = 0;
 
     int bytesPerFrame() const noexcept { return numChannels * (bitsPerSample / 8); }
 
@@ -42,7 +44,7 @@ struct PcmHeader
         A seekable stream may have its sound chunk before the description
         (legal in AIFF); a pipe may not.
     */
-    static std::optional<PcmHeader> read (juce::InputStream&, bool seekable, juce::String& error);
+    static std::optional<PcmHeader> read (DescriptorInputStream&, bool seekable, std::string& error);
 
     /** True when the first bytes start a stream this parser knows. */
     static bool isWav (const void* firstTwelveBytes) noexcept;

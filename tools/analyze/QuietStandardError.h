@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 /** While it lives, what is written to standard error goes to /dev/null.
 
     Held around the calls into libsndfile: libmpg123 warns of damaged frames
@@ -14,8 +12,9 @@ public:
     QuietStandardError();
     ~QuietStandardError();
 
+    QuietStandardError (const QuietStandardError&) = delete;
+    QuietStandardError& operator= (const QuietStandardError&) = delete;
+
 private:
     const int saved;
-
-    JUCE_DECLARE_NON_COPYABLE (QuietStandardError)
 };

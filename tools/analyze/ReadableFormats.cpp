@@ -1,6 +1,10 @@
 #include "ReadableFormats.h"
 
+#include "ToolText.h"
+
+#include <algorithm>
 #include <sndfile.h>
+#include <vector>
 
 namespace
 {
@@ -84,32 +88,37 @@ namespace
     }
 
     /** libsndfile's name for a container or a coding, such as "AU (Sun/NeXT)". */
-    juce::String nameOf (int format)
+    std::string nameOf (int format)
     {
         SF_FORMAT_INFO info {};
         info.format = format;
 
         if (sf_command (nullptr, SFC_GET_FORMAT_INFO, &info, sizeof (info)) != 0 || info.name == nullptr)
-            return "format 0x" + juce::String::toHexString (format);
+            return "format 0x" + ToolText::hex ((std::uint32_t) format);
 
-        return info.name;
+        return ToolText::latin1 (info.name);
     }
 }
 
 namespace ReadableFormats
 {
-    juce::String list()
+    std::string list()
     {
-        juce::StringArray names;
+        std::vector<std::string> names;
 
         for (const auto& f : table)
-            if (isBuiltIn (f))
-                names.addIfNotAlreadyThere (f.name);
+            if (isBuiltIn (f) && std::find (names.begin(), names.end(), f.name) == names.end())
+                names.push_back (f.name);
 
-        return names.joinIntoString (", ");
+        std::string joined;
+
+        for (const auto& name : names)
+            joined += (joined.empty() ? "" : ", ") + name;
+
+        return joined;
     }
 
-    juce::String describeUnread (int format)
+    std::string describeUnread (int format)
     {
         if (find (format) != nullptr)
             return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <string>
 
 /** The containers and codings orvanta-analyze reads through libsndfile.
 
@@ -13,12 +13,12 @@ namespace ReadableFormats
     /** The formats this build reads, for messages: "WAV, AIFF, ...". MP3 and
         Opus are options of libsndfile's build, so its own lists are asked.
     */
-    juce::String list();
+    std::string list();
 
     /** Why a format that libsndfile opened (an SF_INFO format) is not read,
         naming its container and coding; empty when it is read.
     */
-    juce::String describeUnread (int format);
+    std::string describeUnread (int format);
 
     /** False where libsndfile's length of a stream is reckoned rather than
         read from it, so that it is no claim of the file's.

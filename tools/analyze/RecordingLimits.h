@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ToolText.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 /** What orvanta-analyze accepts as a real recording. A header outside these
     is refused before libsndfile decodes a sample.
@@ -24,30 +26,30 @@ namespace RecordingLimits
     constexpr int maximumChannels = 256;
 
     /** A rate as a header gives it: whole hertz without a decimal point. */
-    inline juce::String showRate (double sampleRate)
+    inline std::string showRate (double sampleRate)
     {
         if (std::isfinite (sampleRate) && sampleRate == std::floor (sampleRate) && std::abs (sampleRate) < 1.0e15)
-            return juce::String ((juce::int64) sampleRate);
+            return std::to_string ((std::int64_t) sampleRate);
 
-        return juce::String (sampleRate);
+        return ToolText::decimal (sampleRate);
     }
 
     /** Why a channel count or rate cannot be a real recording, naming the
         field and its value; empty when both are fine.
     */
-    inline juce::String describeUnreal (juce::int64 numChannels, double sampleRate)
+    inline std::string describeUnreal (std::int64_t numChannels, double sampleRate)
     {
         if (numChannels <= 0)
-            return "channels " + juce::String (numChannels) + ": a recording has at least one";
+            return "channels " + std::to_string (numChannels) + ": a recording has at least one";
 
         if (numChannels > maximumChannels)
-            return "channels " + juce::String (numChannels) + ": more than the "
-                   + juce::String (maximumChannels) + " any real recording has";
+            return "channels " + std::to_string (numChannels) + ": more than the " + std::to_string (maximumChannels)
+                   + " any real recording has";
 
         // Written so that a NaN rate fails too.
         if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
             return "sample rate " + showRate (sampleRate) + " Hz: outside "
-                   + juce::String ((int) minimumSampleRate) + ".." + juce::String ((int) maximumSampleRate) + " Hz";
+                   + std::to_string ((int) minimumSampleRate) + ".." + std::to_string ((int) maximumSampleRate) + " Hz";
 
         return {};
     }

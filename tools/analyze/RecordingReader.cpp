@@ -1,18 +1,22 @@
 #include "RecordingReader.h"
 
+#include "FullPath.h"
 #include "QuietStandardError.h"
 #include "ReadableFormats.h"
 #include "RecordingLimits.h"
+#include "ToolText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-    using juce::int64;
-    using juce::uint8;
+    using std::int64_t;
+    using std::uint8_t;
 
     // One read's worth of interleaved samples: at the most channels a
     // recording may have, still 256 frames a read.
@@ -22,15 +26,9 @@ namespace
     // a FLAC stream's rate and channels.
     constexpr int firstBytes = 21;
 
-    bool startsWith (const uint8* bytes, const char* id) noexcept
+    bool startsWith (const uint8_t* bytes, const char* id) noexcept
     {
         return std::memcmp (bytes, id, 4) == 0;
-    }
-
-    /** One of libsndfile's messages as part of ours: one line, no full stop. */
-    juce::String oneLine (const char* message)
-    {
-        return juce::String (message).replaceCharacters ("\r\n", "  ").trim().trimCharactersAtEnd (".");
     }
 
     /** The raw coding of the samples that a checked WAV or AIFF header describes. */
@@ -53,18 +51,29 @@ namespace
     // FLAC's STREAMINFO block (type 0) comes right after the "fLaC" mark: the
     // rate in the 20 bits from byte 18, the channels less one in the 3 bits
     // after. libsndfile refuses a rate of 0 without saying which field.
-    juce::String describeUnrealFlac (const uint8* b)
+    std::string describeUnrealFlac (const uint8_t* b)
     {
         if (! startsWith (b, "fLaC") || (b[4] & 0x7f) != 0)
             return {};
 
         const auto rate = (double) ((b[18] << 12) | (b[19] << 4) | (b[20] >> 4));
-        const auto channels = (int64) ((b[20] >> 1) & 7) + 1;
+        const auto channels = (int64_t) ((b[20] >> 1) & 7) + 1;
         return RecordingLimits::describeUnreal (channels, rate);
     }
 
+    /** Anything there but a directory, a block device or a socket, whose
+        modes all hold the directory bit: a character device or a named pipe
+        is read as a stream.
+    */
+    bool existsAsFile (const std::string& path)
+    {
+        struct stat info;
+        return ! path.empty() && ::access (path.c_str(), F_OK) == 0
+               && ! (::stat (path.c_str(), &info) == 0 && (info.st_mode & S_IFDIR) != 0);
+    }
+
     // An MP4 file (M4A, as phones record) opens with a box of type "ftyp".
-    bool isMp4 (const uint8* b) noexcept
+    bool isMp4 (const uint8_t* b) noexcept
     {
         return startsWith (b + 4, "ftyp");
     }
@@ -84,7 +93,7 @@ RecordingReader::~RecordingReader()
         ::close (descriptor);
 }
 
-std::unique_ptr<RecordingReader> RecordingReader::open (const juce::String& path, juce::String& error)
+std::unique_ptr<RecordingReader> RecordingReader::open (const std::string& path, std::string& error)
 {
     std::unique_ptr<RecordingReader> r (new RecordingReader());
 
@@ -95,20 +104,19 @@ std::unique_ptr<RecordingReader> RecordingReader::open (const juce::String& path
     }
     else
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-        r->name = file.getFullPathName();
+        r->name = FullPath::of (path);
 
-        if (! file.existsAsFile())
+        if (! existsAsFile (r->name))
         {
             error = "no such file: " + r->name;
             return nullptr;
         }
 
-        r->descriptor = ::open (r->name.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        r->descriptor = ::open (r->name.c_str(), O_RDONLY | O_CLOEXEC);
 
         if (r->descriptor < 0)
         {
-            error = "cannot open " + r->name + ": " + juce::String (std::strerror (errno));
+            error = "cannot open " + r->name + ": " + ToolText::latin1 (std::strerror (errno));
             return nullptr;
         }
 
@@ -125,13 +133,13 @@ std::unique_ptr<RecordingReader> RecordingReader::open (const juce::String& path
     return r;
 }
 
-bool RecordingReader::openStream (DescriptorInputStream& in, juce::String& error)
+bool RecordingReader::openStream (DescriptorInputStream& in, std::string& error)
 {
     const auto header = PcmHeader::read (in, false, error);
 
     if (! header)
     {
-        if (error.startsWith ("header:"))
+        if (ToolText::startsWith (error, "header:"))
             error = name + ": not a WAV or AIFF stream (" + error + "); other formats can be read from a file";
         else
             error = name + ": " + error;
@@ -146,9 +154,9 @@ bool RecordingReader::openStream (DescriptorInputStream& in, juce::String& error
     return openRaw (in, *header, error);
 }
 
-bool RecordingReader::openFile (DescriptorInputStream& in, juce::String& error)
+bool RecordingReader::openFile (DescriptorInputStream& in, std::string& error)
 {
-    uint8 start[firstBytes] = {};
+    uint8_t start[firstBytes] = {};
     in.read (start, sizeof (start));
     in.setPosition (0);
 
@@ -175,7 +183,7 @@ bool RecordingReader::openFile (DescriptorInputStream& in, juce::String& error)
         return openParsed (in, true, error);
     }
 
-    if (const auto unreal = describeUnrealFlac (start); unreal.isNotEmpty())
+    if (const auto unreal = describeUnrealFlac (start); ! unreal.empty())
     {
         error = name + ": " + unreal;
         return false;
@@ -191,7 +199,7 @@ bool RecordingReader::openFile (DescriptorInputStream& in, juce::String& error)
     return openParsed (in, false, error);
 }
 
-bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& header, juce::String& error)
+bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& header, std::string& error)
 {
     SF_INFO info {};
     info.samplerate = (int) header.sampleRate;
@@ -212,11 +220,11 @@ bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& heade
         sound.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
     }
 
-    juce::String failure;
+    std::string failure;
 
     if (sound == nullptr)
     {
-        failure = oneLine (sf_strerror (nullptr));
+        failure = ToolText::oneLine (sf_strerror (nullptr));
     }
     else if (in.isSeekable())
     {
@@ -225,7 +233,7 @@ bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& heade
         if (sf_command (sound.get(), SFC_SET_RAW_START_OFFSET, &offset, sizeof (offset)) != 0
             || sf_seek (sound.get(), 0, SEEK_SET) != 0)
         {
-            failure = oneLine (sf_strerror (sound.get()));
+            failure = ToolText::oneLine (sf_strerror (sound.get()));
             sound.reset();
         }
     }
@@ -240,7 +248,7 @@ bool RecordingReader::openRaw (DescriptorInputStream& in, const PcmHeader& heade
     return true;
 }
 
-bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked, juce::String& error)
+bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked, std::string& error)
 {
     in.setPosition (0);
     SF_INFO info {};
@@ -255,19 +263,19 @@ bool RecordingReader::openParsed (DescriptorInputStream& in, bool headerChecked,
         if (sf_error (nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
             error = name + ": not a format this tool reads; it reads " + ReadableFormats::list();
         else
-            error = name + ": libsndfile cannot read it (" + oneLine (sf_strerror (nullptr)) + ")";
+            error = name + ": libsndfile cannot read it (" + ToolText::oneLine (sf_strerror (nullptr)) + ")";
 
         return false;
     }
 
-    if (const auto unread = ReadableFormats::describeUnread (info.format); unread.isNotEmpty())
+    if (const auto unread = ReadableFormats::describeUnread (info.format); ! unread.empty())
     {
         error = name + ": " + unread;
         return false;
     }
 
     // The check's limits, for the containers it does not read.
-    if (const auto unreal = RecordingLimits::describeUnreal (info.channels, info.samplerate); unreal.isNotEmpty())
+    if (const auto unreal = RecordingLimits::describeUnreal (info.channels, info.samplerate); ! unreal.empty())
     {
         error = name + ": " + unreal;
         return false;
@@ -288,14 +296,13 @@ void RecordingReader::start (const SF_INFO& info)
     chunk.resize ((size_t) chunkSamples);
 }
 
-int RecordingReader::readNext (juce::AudioBuffer<float>& block, int count)
+int RecordingReader::readNext (float* dest, int count)
 {
-    auto* dest = block.getWritePointer (0);
     int got = 0;
 
     while (got < count && (chunkNext < chunkFrames || decodeChunk()))
     {
-        const auto n = juce::jmin (count - got, chunkFrames - chunkNext);
+        const auto n = std::min (count - got, chunkFrames - chunkNext);
 
         for (int i = 0; i < n; ++i)
             dest[got + i] = chunk[(size_t) (chunkNext + i) * (size_t) numChannels];
@@ -315,10 +322,10 @@ bool RecordingReader::decodeChunk()
     if (ended)
         return false;
 
-    auto wanted = (int64) (chunkSamples / numChannels);
+    auto wanted = (int64_t) (chunkSamples / numChannels);
 
     if (frameLimit)
-        wanted = juce::jmin (wanted, *frameLimit - framesDecoded);
+        wanted = std::min (wanted, *frameLimit - framesDecoded);
 
     sf_count_t got = 0;
 
@@ -331,7 +338,7 @@ bool RecordingReader::decodeChunk()
         got = sf_readf_float (sound.get(), chunk.data(), (sf_count_t) wanted);
 
         if (got <= 0 && sf_error (sound.get()) != SF_ERR_NO_ERROR)
-            decodeError = oneLine (sf_strerror (sound.get()));
+            decodeError = ToolText::oneLine (sf_strerror (sound.get()));
     }
 
     if (got <= 0)
@@ -345,14 +352,14 @@ bool RecordingReader::decodeChunk()
     return true;
 }
 
-juce::String RecordingReader::describeShortfall() const
+std::string RecordingReader::describeShortfall() const
 {
     if (claimedLength > samplesRead)
-        return name + ": the header claims " + juce::String (claimedLength) + " samples, but only "
-               + juce::String (samplesRead) + " were there; those were read";
+        return name + ": the header claims " + std::to_string (claimedLength) + " samples, but only "
+               + std::to_string (samplesRead) + " were there; those were read";
 
-    if (decodeError.isNotEmpty())
-        return name + ": decoding stopped after " + juce::String (samplesRead) + " samples (" + decodeError
+    if (! decodeError.empty())
+        return name + ": decoding stopped after " + std::to_string (samplesRead) + " samples (" + decodeError
                + "); those were read";
 
     return {};

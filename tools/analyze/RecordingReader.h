@@ -3,12 +3,12 @@
 #include "DescriptorInputStream.h"
 #include "PcmHeader.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <sndfile.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 /** The first channel of a recording, decoded by libsndfile, block by block
@@ -32,25 +32,28 @@ public:
         one-line reason in `error`, when the input is not a recording this
         tool can read.
     */
-    static std::unique_ptr<RecordingReader> open (const juce::String& path, juce::String& error);
+    static std::unique_ptr<RecordingReader> open (const std::string& path, std::string& error);
 
     ~RecordingReader();
 
+    RecordingReader (const RecordingReader&) = delete;
+    RecordingReader& operator= (const RecordingReader&) = delete;
+
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** Reads the next samples of the first channel into the buffer's first
-        channel, at most `count` of them. Returns how many were really there;
-        fewer than asked means the recording has ended.
+    /** Reads the next samples of the first channel into `dest`, at most
+        `count` of them. Returns how many were really there; fewer than asked
+        means the recording has ended.
     */
-    int readNext (juce::AudioBuffer<float>& block, int count);
+    int readNext (float* dest, int count);
 
-    juce::int64 getSamplesRead() const noexcept { return samplesRead; }
+    std::int64_t getSamplesRead() const noexcept { return samplesRead; }
 
     /** After the end: a line saying that the header claimed more samples
         than were read, with both figures, or else that decoding stopped on
         an error; empty when neither happened.
     */
-    juce::String describeShortfall() const;
+    std::string describeShortfall() const;
 
 private:
     struct SoundFileCloser
@@ -60,27 +63,25 @@ private:
 
     RecordingReader() = default;
 
-    juce::String name;
+    std::string name;
     int descriptor = -1;
     bool ownsDescriptor = false;
     std::unique_ptr<SNDFILE, SoundFileCloser> sound;
     int numChannels = 0;
     double sampleRate = 0.0;
-    std::optional<juce::int64> frameLimit; // the length a stream's header declares
-    juce::int64 claimedLength = 0;         // what the header said, 0 for no claim
-    juce::int64 samplesRead = 0;           // handed out by readNext
-    juce::int64 framesDecoded = 0;         // taken from libsndfile
+    std::optional<std::int64_t> frameLimit; // the length a stream's header declares
+    std::int64_t claimedLength = 0;         // what the header said, 0 for no claim
+    std::int64_t samplesRead = 0;           // handed out by readNext
+    std::int64_t framesDecoded = 0;         // taken from libsndfile
     bool ended = false;
-    juce::String decodeError; // libsndfile's reason, where decoding stopped on an error
+    std::string decodeError;  // libsndfile's reason, where decoding stopped on an error
     std::vector<float> chunk; // the frames of one read from libsndfile, interleaved
     int chunkFrames = 0, chunkNext = 0;
 
-    bool openStream (DescriptorInputStream&, juce::String& error);
-    bool openFile (DescriptorInputStream&, juce::String& error);
-    bool openRaw (DescriptorInputStream&, const PcmHeader&, juce::String& error);
-    bool openParsed (DescriptorInputStream&, bool headerChecked, juce::String& error);
+    bool openStream (DescriptorInputStream&, std::string& error);
+    bool openFile (DescriptorInputStream&, std::string& error);
+    bool openRaw (DescriptorInputStream&, const PcmHeader&, std::string& error);
+    bool openParsed (DescriptorInputStream&, bool headerChecked, std::string& error);
     void start (const SF_INFO&);
     bool decodeChunk();
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingReader)
 };

@@ -2,6 +2,8 @@
 
 #include "PlainTuner.h"
 
+#include <vector>
+
 namespace TakeAnalysis
 {
     void run (RecordingReader& recording, float referenceHz, int blockSize, const ReadingSink& sink)
@@ -10,14 +12,14 @@ namespace TakeAnalysis
         tuner.setReference (referenceHz);
         tuner.prepare (recording.getSampleRate());
 
-        juce::AudioBuffer<float> block (1, blockSize);
+        std::vector<float> block ((size_t) blockSize);
 
         for (;;)
         {
             const auto start = recording.getSamplesRead();
-            const auto count = recording.readNext (block, blockSize);
+            const auto count = recording.readNext (block.data(), blockSize);
 
-            tuner.process (block.getReadPointer (0), count,
+            tuner.process (block.data(), count,
                            [&] (int newest) { sink (start + newest, tuner.getReading()); });
 
             if (count < blockSize)
@@ -25,7 +27,7 @@ namespace TakeAnalysis
         }
     }
 
-    NoteSummary::Analysis forSummary (juce::int64 newestSample, double sampleRate, const PitchReading& reading) noexcept
+    NoteSummary::Analysis forSummary (std::int64_t newestSample, double sampleRate, const PitchReading& reading) noexcept
     {
         return { (double) (newestSample + 1) / sampleRate, reading.hasPitch, reading.noteNumber, reading.cents };
     }

@@ -4,6 +4,7 @@
 #include "PitchReading.h"
 #include "RecordingReader.h"
 
+#include <cstdint>
 #include <functional>
 
 /** How orvanta-analyze runs a recording through the tuner's own analysis:
@@ -12,7 +13,7 @@
 namespace TakeAnalysis
 {
     /** Receives each analysis with the index of the newest sample it saw. */
-    using ReadingSink = std::function<void (juce::int64 newestSample, const PitchReading&)>;
+    using ReadingSink = std::function<void (std::int64_t newestSample, const PitchReading&)>;
 
     /** Reads the recording to its end through a fresh processor at the given
         reference, in blocks of `blockSize` samples, handing on every reading.
@@ -22,5 +23,5 @@ namespace TakeAnalysis
     /** A reading as the note summary takes it, timed at the end of the
         newest sample it saw.
     */
-    NoteSummary::Analysis forSummary (juce::int64 newestSample, double sampleRate, const PitchReading&) noexcept;
+    NoteSummary::Analysis forSummary (std::int64_t newestSample, double sampleRate, const PitchReading&) noexcept;
 }
