@@ -1,7 +1,7 @@
 // Controls: the reference control by mouse and by touch, with the editor's
 // drag rule in editor pixels at whatever size the page draws the editor,
-// double-click and double-tap for 440, the unit button's looks and its
-// toggle, and a reload that keeps the reference.
+// double-click and double-tap for 440, the unit button's looks, its toggle
+// and its keyboard focus, and a reload that keeps the reference.
 //
 //   node controls.js SITE_DIR ORVANTA_ANALYZE WORK_DIR
 'use strict';
@@ -34,18 +34,18 @@ async function expectReference (page, wanted, what) {
     throw new Error(`${what}: shows "${shown}", stores ${stored}, not ${wanted}`);
 }
 
-/** The canvas's pixel at an editor point, and the colour the module's scene
-    for the unit button gives its face in a look.
+/** The canvas's pixel inside the unit button's face, and the colour the
+    module's scene for the button gives its face in a look.
 */
-async function buttonLook (page, highlighted, down) {
-  return page.evaluate((h, d) => {
+async function buttonLook (page, highlighted, down, focused = false) {
+  return page.evaluate((h, d, f) => {
     const [x, y, width, height] = display.geometry.unitButton;
     const s = display.deviceScale;
     // Left of the text, inside the face's rounded outline.
     const p = display.context.getImageData(Math.floor((x + 4.5) * s), Math.floor((y + height / 2) * s), 1, 1).data;
-    const face = display.reader.read(rules.orvanta_unit_button_scene(width, height, 0, h ? 1 : 0, d ? 1 : 0, 0))[0].colour;
+    const face = display.reader.read(rules.orvanta_unit_button_scene(width, height, 0, h ? 1 : 0, d ? 1 : 0, f ? 1 : 0))[0].colour;
     return { pixel: [...p.slice(0, 3)], face: [(face >>> 16) & 255, (face >>> 8) & 255, face & 255] };
-  }, highlighted, down);
+  }, highlighted, down, focused);
 }
 
 function sameColour (look) {
@@ -161,7 +161,8 @@ async function main () {
       await page.mouse.move(place.x, place.y);
       const over = await buttonLook(page, true, false);
       await page.mouse.down();
-      const pressed = await buttonLook(page, false, true);
+      // Pressed, the button takes the keyboard focus, as the editor's does.
+      const pressed = await buttonLook(page, false, true, true);
       if (! sameColour(plain) || ! sameColour(over) || ! sameColour(pressed) || over.pixel.join() === plain.pixel.join())
         throw new Error(JSON.stringify({ plain, over, pressed }));
       await page.mouse.up();
@@ -171,6 +172,39 @@ async function main () {
       await page.mouse.click(place.x, place.y);
       if (await readout() !== '+0.0 ct')
         throw new Error('after two clicks the readout is ' + await readout());
+      await page.close();
+    }],
+
+    ['the unit button by the keyboard: Tab reaches it, its focus look, Return and Space toggle it', async () => {
+      const page = await opened(browser, served, desktop);
+      await page.evaluate(() => {
+        display.setFrame({ frequencyHz: 440, cents: 0, noteNumber: 69, hasPitch: true, holdLevel: 1, showHz: false });
+        draw();
+      });
+      const place = await site.placeOf(page, 'unitButton');
+      await page.mouse.move(place.x - 300, place.y);
+      const focusedId = () => page.evaluate(() => document.activeElement.id);
+      for (let tab = 0; tab < 8 && await focusedId() !== 'unit'; ++tab)
+        await page.keyboard.press('Tab');
+      if (await focusedId() !== 'unit')
+        throw new Error('Tab does not reach the unit button; the focus is on "' + await focusedId() + '"');
+      const focused = await buttonLook(page, false, false, true);
+      const unfocused = await buttonLook(page, false, false, false);
+      if (! sameColour(focused) || focused.face.join() === unfocused.face.join())
+        throw new Error('with the focus: ' + JSON.stringify({ focused, unfocused }));
+
+      const readout = () => page.$eval('#readout', (r) => r.textContent);
+      const buttonText = () => page.$eval('#unit', (b) => b.textContent);
+      for (const [key, wanted, text] of [['Enter', '440.0 Hz', 'Hz'], ['Space', '+0.0 ct', 'Ct']]) {
+        await page.keyboard.press(key);
+        if (await readout() !== wanted || await buttonText() !== text)
+          throw new Error(`after ${key} the readout is "${await readout()}", the button "${await buttonText()}"`);
+      }
+
+      // A click outside the editor takes the focus away, and its look goes.
+      await page.mouse.click(place.x - 300, place.y);
+      if (await focusedId() === 'unit' || ! sameColour(await buttonLook(page, false, false, false)))
+        throw new Error('after a click outside the editor: ' + JSON.stringify(await buttonLook(page, false, false, false)));
       await page.close();
     }],
 

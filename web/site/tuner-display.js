@@ -244,7 +244,7 @@ class TunerCanvas {
     this.replay = new SceneReplay(this.context, family);
     this.frame = exports.orvanta_display_frame();
     this.scale = 1;
-    this.controls = { valueHz: 440, dragging: false, highlighted: false, down: false };
+    this.controls = { valueHz: 440, dragging: false, highlighted: false, down: false, focused: false };
   }
 
   get width () { return this.geometry.editor.width; }
@@ -324,18 +324,20 @@ class TunerCanvas {
     const display = this.displayScene();
     this.replay.replay(display, this.width, this.height);
     const frame = this.frameValues();
-    const { valueHz, dragging, highlighted, down } = this.controls;
+    const { valueHz, dragging, highlighted, down, focused } = this.controls;
 
     const [, , uw, uh] = g.unitButton;
-    this.child(g.unitButton, this.reader.read(
-      this.exports.orvanta_unit_button_scene(uw, uh, frame.showHz ? 1 : 0, highlighted ? 1 : 0, down ? 1 : 0, 0)));
+    const unitButton = this.reader.read(this.exports.orvanta_unit_button_scene(
+      uw, uh, frame.showHz ? 1 : 0, highlighted ? 1 : 0, down ? 1 : 0, focused ? 1 : 0));
+    this.child(g.unitButton, unitButton);
     const [, , cw, ch] = g.referenceCaption;
     this.child(g.referenceCaption, this.reader.read(this.exports.orvanta_reference_caption_scene(cw, ch)));
     const [, , rw, rh] = g.referenceControl;
     const reference = this.reader.read(this.exports.orvanta_reference_scene(rw, rh, valueHz, dragging ? 1 : 0));
     this.child(g.referenceControl, reference);
 
-    return { reading: this.readingTexts(display), reference: reference.find((op) => op.kind === operationKinds.text).text };
+    const textOf = (ops) => ops.find((op) => op.kind === operationKinds.text || op.kind === operationKinds.fittedText).text;
+    return { reading: this.readingTexts(display), unit: textOf(unitButton), reference: textOf(reference) };
   }
 
   /** The editor pixel under a pointer event. */

@@ -25,6 +25,7 @@ const page = {
   stop: document.getElementById('stop'),
   deviceChoice: document.getElementById('device-choice'),
   device: document.getElementById('device'),
+  unit: document.getElementById('unit'),
   reference: document.getElementById('reference'),
   note: document.getElementById('note'),
   readout: document.getElementById('readout')
@@ -107,6 +108,8 @@ function draw () {
     page.readout.textContent = readout;
   if (page.reference.textContent !== texts.reference)
     page.reference.textContent = texts.reference;
+  if (page.unit.textContent !== texts.unit)
+    page.unit.textContent = texts.unit;
 }
 
 /** The display's tick: runs while the page listens, and after Stop until the
@@ -241,7 +244,10 @@ function stop () {
 }
 
 /** The controls on the canvas, as the editor's: the unit button and the
-    reference control, by mouse and by touch.
+    reference control, by mouse and by touch, and the unit button by the
+    keyboard. The button takes the keyboard focus when it is pressed, as the
+    editor's does, and shows it while the page has it; the reference
+    control takes no focus.
 */
 function watchPointer () {
   const canvas = page.canvas;
@@ -275,6 +281,7 @@ function watchPointer () {
     } else if (TunerCanvas.inside(g.unitButton, point)) {
       canvas.setPointerCapture(event.pointerId);
       pressed = event.pointerId;
+      page.unit.focus({ preventScroll: true });
       update({ down: true });
     }
     event.preventDefault();
@@ -311,6 +318,16 @@ function watchPointer () {
   canvas.addEventListener('pointerleave', (event) => {
     if (event.pointerType === 'mouse' && controls.highlighted)
       update({ highlighted: false });
+  });
+
+  // The button's own element takes Tab, Return and Space; pointers press
+  // the canvas.
+  const showFocus = () => update({ focused: document.activeElement === page.unit && document.hasFocus() });
+  page.unit.addEventListener('focus', showFocus);
+  page.unit.addEventListener('blur', showFocus);
+  page.unit.addEventListener('click', () => {
+    display.setShowHz(! display.frameValues().showHz);
+    draw();
   });
 
   canvas.addEventListener('dblclick', (event) => {
