@@ -12,3 +12,16 @@ if (TARGET Orvanta_VST3)
              DESTINATION lib/vst3
              USE_SOURCE_PERMISSIONS)
 endif()
+
+# A host may unload a plugin's library as soon as its last instance is
+# freed. JUCE's threads (the plugin's message thread, the timer thread) are
+# detached: each reports itself stopped a few instructions before it has
+# left the library's code, and a library unloaded in that moment takes the
+# code from under it. The plugins' libraries are never unloaded.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    foreach (format IN ITEMS LV2 VST3)
+        if (TARGET Orvanta_${format})
+            target_link_options (Orvanta_${format} PRIVATE "LINKER:-z,nodelete")
+        endif()
+    endforeach()
+endif()
