@@ -48,6 +48,20 @@ async function buttonLook (page, highlighted, down, focused = false) {
   }, highlighted, down, focused);
 }
 
+/** A page showing an in-tune reading, with the mouse beside the unit
+    button; and where the button is on the page.
+*/
+async function besideTheUnitButton (browser, served, viewport) {
+  const page = await opened(browser, served, viewport);
+  await page.evaluate(() => {
+    display.setFrame({ frequencyHz: 440, cents: 0, noteNumber: 69, hasPitch: true, holdLevel: 1, showHz: false });
+    draw();
+  });
+  const place = await site.placeOf(page, 'unitButton');
+  await page.mouse.move(place.x - 300, place.y);
+  return { page, place };
+}
+
 function sameColour (look) {
   return look.pixel.every((v, c) => Math.abs(v - look.face[c]) <= 1);
 }
@@ -150,13 +164,7 @@ async function main () {
     }],
 
     ['the unit button: its looks from the module, and its toggle', async () => {
-      const page = await opened(browser, served, desktop);
-      await page.evaluate(() => {
-        display.setFrame({ frequencyHz: 440, cents: 0, noteNumber: 69, hasPitch: true, holdLevel: 1, showHz: false });
-        draw();
-      });
-      const place = await site.placeOf(page, 'unitButton');
-      await page.mouse.move(place.x - 300, place.y);
+      const { page, place } = await besideTheUnitButton(browser, served, desktop);
       const plain = await buttonLook(page, false, false);
       await page.mouse.move(place.x, place.y);
       const over = await buttonLook(page, true, false);
@@ -176,13 +184,7 @@ async function main () {
     }],
 
     ['the unit button by the keyboard: Tab reaches it, its focus look, Return and Space toggle it', async () => {
-      const page = await opened(browser, served, desktop);
-      await page.evaluate(() => {
-        display.setFrame({ frequencyHz: 440, cents: 0, noteNumber: 69, hasPitch: true, holdLevel: 1, showHz: false });
-        draw();
-      });
-      const place = await site.placeOf(page, 'unitButton');
-      await page.mouse.move(place.x - 300, place.y);
+      const { page, place } = await besideTheUnitButton(browser, served, desktop);
       const focusedId = () => page.evaluate(() => document.activeElement.id);
       for (let tab = 0; tab < 8 && await focusedId() !== 'unit'; ++tab)
         await page.keyboard.press('Tab');
