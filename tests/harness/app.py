@@ -7,7 +7,7 @@ import signal
 import time
 
 from . import processes, settings
-from .checks import Failure, expect, wait_settled, wait_until
+from .checks import Failure, expect, log, wait_settled, wait_until
 from .images import colour_distance
 from .tone import ToneClient
 
@@ -65,12 +65,25 @@ class App:
         self.start()
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, exc, traceback):
+        if exc_type is not None:
+            self.keep_evidence()
         if self.tone is not None:
             self.tone.stop()
             self.tone = None
         self.session.stop(self.process, 10)
         return False
+
+    def keep_evidence(self):
+        """What a case that failed with the app open leaves to look at: the
+        screen as the app shows it, before it is ended, or how it ended."""
+        status = self.process.poll()
+        if status is not None:
+            log("the app had already ended, with status %d" % status)
+        try:
+            self.session.screenshot("failure-app")
+        except Exception as e:  # the failure itself is what the case reports
+            log("no screenshot of the failure: %s" % e)
 
     @property
     def x(self):
