@@ -8,8 +8,8 @@
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const path = require('node:path');
+const { answers } = require('./site');
 
 /** This process's environment with no sound server and no ALSA device in
     reach: a runtime folder with nothing in it, a PulseAudio address where
@@ -79,7 +79,7 @@ class SoundServer {
     server.child.once('error', (error) => { server.error = error; });
     const socket = path.join(runtime, 'pulse', 'native');
     const deadline = Date.now() + 10000;
-    while (! await accepts(socket)) {
+    while (! await answers(socket)) {
       if (server.error || server.child.exitCode !== null || Date.now() > deadline) {
         await server.stop();
         throw new Error(`PipeWire did not serve ${socket} (tools/install-deps.sh --pipewire installs it): `
@@ -102,14 +102,6 @@ class SoundServer {
       await this.exited;
     }
   }
-}
-
-function accepts (socketPath) {
-  return new Promise((resolve) => {
-    const socket = net.connect(socketPath);
-    socket.once('connect', () => { socket.destroy(); resolve(true); });
-    socket.once('error', () => resolve(false));
-  });
 }
 
 module.exports = { noAudio, SoundServer, microphoneName };

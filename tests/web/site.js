@@ -101,10 +101,11 @@ async function startServer (command, args, { env = process.env, cwd, timeoutMs =
   }
 }
 
-/** Whether something on 127.0.0.1 accepts a connection on `port`. */
-function answers (port) {
+/** Whether something accepts a connection at `where`: a port on
+    127.0.0.1, or a Unix socket's path. */
+function answers (where) {
   return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
+    const socket = typeof where === 'number' ? net.connect(where, '127.0.0.1') : net.connect(where);
     socket.once('connect', () => { socket.destroy(); resolve(true); });
     socket.once('error', () => resolve(false));
   });
@@ -255,6 +256,6 @@ async function listensAndShows (page, note) {
 }
 
 module.exports = {
-  serve, freePort, startServer, stopServer, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run,
+  serve, freePort, answers, startServer, stopServer, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run,
   tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
 };
