@@ -207,24 +207,28 @@ class Feeder:
         return None
 
 
-def sweep_devices(session, types):
+def sweep_devices(session, types, needed):
     """Every device each of the types lists: ALSA's, as the app names them,
-    and JACK's system ports when a JACK server runs."""
+    among them the needed ones of its plugins, and JACK's system ports when a
+    JACK server runs."""
     devices = []
     if "ALSA" in types:
+        listed = alsa.listed_devices(session, sys.executable)
+        alsa.expect_listed(listed, needed)
         devices += [("ALSA", device_id, name, as_input, as_output)
-                    for device_id, name, as_input, as_output in alsa.listed_devices(session, sys.executable)]
+                    for device_id, name, as_input, as_output in listed]
     if "JACK" in types and session.jack is not None:
         devices.append(("JACK", "system", "system", True, True))
     return devices
 
 
-def sweep(args, session, types=("ALSA", "JACK"), ways=(AS_INPUT, AS_OUTPUT)):
+def sweep(args, session, types=("ALSA", "JACK"), ways=(AS_INPUT, AS_OUTPUT), needed=()):
     """Opens each listed device in each of the ways (as the input, the output, both) through the settings file,
     and checks how it ends: the window shows, the app stays up, a fed input reaches the tuner; the
-    app then ends with status 0 by SIGTERM or its close button, in turn, with the settings saved."""
+    app then ends with status 0 by SIGTERM or its close button, in turn, with the settings saved. The
+    needed devices of ALSA's plugins must be among those listed."""
     feeder = Feeder(args, session)
-    devices = sweep_devices(session, types)
+    devices = sweep_devices(session, types, needed)
     log("the devices listed: %s" % ", ".join("%s %s (%s)" % (t, i, n) for t, i, n, _, _ in devices))
     endings = []
     turn = 0
@@ -281,7 +285,7 @@ def case_sweep_jack(args, session):
     as the input and output at once; the rest open or fail cleanly."""
     session.alsa.use_machine_config()
     session.start_jack()
-    sweep(args, session, ways=(AS_INPUT, AS_OUTPUT, AS_BOTH))
+    sweep(args, session, ways=(AS_INPUT, AS_OUTPUT, AS_BOTH), needed=("jack",))
 
 
 def case_sweep_pipewire(args, session):
@@ -291,7 +295,7 @@ def case_sweep_pipewire(args, session):
     session.start_pipewire()
     # The app meets PipeWire through ALSA, not through PipeWire's libjack.
     session.jack_on_pipewire = False
-    sweep(args, session)
+    sweep(args, session, needed=("pipewire",))
 
 
 def case_sweep_alsa_plugins(args, session):
@@ -300,7 +304,7 @@ def case_sweep_alsa_plugins(args, session):
     pointer ends the app with a report and a status that is not 0."""
     session.alsa.use_machine_config()
     session.start_jack()
-    sweep(args, session, ("ALSA",), (AS_INPUT, AS_OUTPUT, AS_BOTH))
+    sweep(args, session, ("ALSA",), (AS_INPUT, AS_OUTPUT, AS_BOTH), needed=("jack", "pulse"))
 
 
 # =============================================================================
@@ -308,9 +312,9 @@ def case_sweep_alsa_plugins(args, session):
 
 def alsa_device_name(session, device_id):
     """The name the dialog's lists show for one of ALSA's devices."""
-    names = [name for listed_id, name, _, _ in alsa.listed_devices(session, sys.executable) if listed_id == device_id]
-    expect(bool(names), "ALSA lists its \"%s\" device" % device_id)
-    return names[0]
+    listed = alsa.listed_devices(session, sys.executable)
+    alsa.expect_listed(listed, (device_id,))
+    return next(name for listed_id, name, _, _ in listed if listed_id == device_id)
 
 
 def choose_alsa_device(dialog, name, label, with_type=True):

@@ -12,7 +12,8 @@ the Wine prefix does)."""
 import os
 import re
 
-from .checks import Failure
+from . import packages
+from .checks import Failure, log
 
 SYSTEM_CONFIG = "/usr/share/alsa/alsa.conf"
 PIPEWIRE_FRAGMENT = "/usr/share/alsa/alsa.conf.d/50-pipewire.conf"
@@ -25,6 +26,10 @@ DEFAULTS = {
     "pipewire": ('<%s>\npcm.!default { type pipewire playback_node "-1" capture_node "-1" }\n'
                  'ctl.!default { type pipewire }\n' % PIPEWIRE_FRAGMENT),
 }
+
+# The devices of ALSA's plugins that cases choose by name, and the Debian
+# package that brings each.
+PLUGIN_DEVICES = {"jack": "libasound2-plugins", "pulse": "libasound2-plugins", "pipewire": "pipewire-alsa"}
 
 # The first hook of alsa.conf, which loads the machine's fragments and the
 # user's files.
@@ -113,3 +118,14 @@ def listed_devices(session, python):
                         direction != "Output" and not device_id.startswith("dmix"),
                         direction != "Input" and not device_id.startswith("dsnoop")))
     return devices
+
+
+def expect_listed(devices, device_ids):
+    """Fails unless each of device_ids is among devices (as listed_devices
+    gives them), naming the package that brings the first one missing."""
+    listed = {device[0] for device in devices}
+    for device_id in device_ids:
+        if device_id not in listed:
+            raise Failure(packages.why_missing("ALSA lists no \"%s\" device" % device_id, PLUGIN_DEVICES[device_id]))
+    if device_ids:
+        log("ok: ALSA lists its %s" % ", ".join('"%s"' % device_id for device_id in device_ids))

@@ -8,20 +8,20 @@ loosely (close_to, letters_and_digits), never pixel for pixel."""
 import difflib
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 
 from PIL import Image, ImageOps
 
+from . import packages
 from .checks import Failure
 
 # Small interface text is read far better when enlarged first.
 SCALE = 3
 
 
-def available():
-    return shutil.which("tesseract") is not None
+# The OCR program, and the Debian package it comes from.
+PROGRAMS = {"tesseract": "tesseract-ocr"}
 
 
 class Line:
@@ -50,8 +50,7 @@ class Line:
 def _tesseract(image, psm, output):
     """What tesseract prints for a Pillow image, in its page segmentation
     mode psm: plain text, or with output "tsv" a table of words and boxes."""
-    if not available():
-        raise Failure("tesseract is not installed (tools/install-deps.sh --windows)")
+    packages.expect_programs(PROGRAMS)
     with tempfile.TemporaryDirectory(prefix="orvanta-ocr-") as folder:
         path = os.path.join(folder, "shot.png")
         image.save(path)

@@ -7,9 +7,9 @@ same graph through PipeWire's libjack, as under pw-jack."""
 
 import glob
 import os
-import shutil
 import subprocess
 
+from . import packages
 from .checks import Failure, log, wait_until
 from .wav import read_wav
 
@@ -22,10 +22,11 @@ SINK_MONITOR = SINK + ":monitor_MONO"
 CLOCK = (48000, 256)
 # What pw-jack puts first on the library path, with ld.so's own $LIB.
 JACK_LIBRARY_PATH = "/usr/${LIB}/pipewire-0.3/jack"
-# The programs a case needs, from Debian's pipewire, pipewire-bin, wireplumber,
-# dbus-daemon and jackd2 (jack_rec); pipewire-jack and pipewire-alsa bring the
-# libraries.
-TOOLS = ("dbus-daemon", "pipewire", "wireplumber", "pw-cli", "pw-link", "wpctl", "jack_rec")
+# The programs a case needs, and the Debian packages they come from.
+TOOLS = {"dbus-daemon": "dbus-daemon", "pipewire": "pipewire-bin", "wireplumber": "wireplumber",
+         "pw-cli": "pipewire-bin", "pw-link": "pipewire-bin", "wpctl": "wireplumber", "jack_rec": "jackd2"}
+# The JACK library that pw-jack puts first, from pipewire-jack.
+JACK_LIBRARY = "/usr/lib/*/pipewire-0.3/jack/libjack.so.0"
 
 
 def _null_node(name, media_class):
@@ -40,10 +41,9 @@ class PipeWire:
     so nothing of an earlier run is found."""
 
     def __init__(self, session, with_session_manager=True):
-        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-        if missing or not glob.glob("/usr/lib/*/pipewire-0.3/jack/libjack.so.0"):
-            raise Failure("PipeWire is not installed (missing: %s); tools/install-deps.sh --pipewire installs it"
-                          % ", ".join(missing or ["pipewire-jack"]))
+        packages.expect_programs(TOOLS)
+        if not glob.glob(JACK_LIBRARY):
+            raise Failure(packages.why_missing("no PipeWire's libjack (%s)" % JACK_LIBRARY, "pipewire-jack"))
         self.session = session
         self.with_session_manager = with_session_manager
         session.pipewire_runs += 1

@@ -7,7 +7,7 @@ import subprocess
 import sys
 import time
 
-from . import cases, processes
+from . import cases, packages, processes
 from .app import App
 from .checks import Failure, log
 
@@ -20,7 +20,8 @@ REGISTRY = ("REGEDIT4\n\n"
             "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n\"Audio\"=\"alsa\"\n\n"
             "[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]\n\"renderer\"=\"gdi\"\n\n")
 
-TOOLS = ("wine", "wineboot", "wineserver")
+# The programs every case runs, and the Debian packages they come from.
+TOOLS = {"wine": "wine", "wineboot": "wine", "wineserver": "libwine"}
 
 # Under Wine a pointer move reaches the program through Wine's own event
 # queue; a click sent at once can land where the pointer was before.
@@ -74,17 +75,15 @@ class WinePrefix:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def missing_tools():
-    return [tool for tool in TOOLS if not shutil.which(tool)]
-
-
-def run_cases(table, doc, add_arguments, required, tools=(), **options):
+def run_cases(table, doc, add_arguments, required, tools=None, **options):
     """Runs a script's cases under Wine (cases.run) on a 1024 x 768 screen, once Wine and the
-    other tools the cases need are known to be installed; --list needs none of them."""
-    missing = missing_tools() + [tool for tool in tools if not shutil.which(tool)]
-    if missing and "--list" not in sys.argv:
-        print("FAILED: %s is not installed (tools/install-deps.sh --windows)" % ", ".join(missing), flush=True)
-        sys.exit(1)
+    other programs the cases need ({program: package}) are known to be installed; --list needs none."""
+    if "--list" not in sys.argv:
+        try:
+            packages.expect_programs(dict(TOOLS, **(tools or {})))
+        except Failure as e:
+            print("FAILED: %s" % e, flush=True)
+            sys.exit(1)
     cases.run(table, doc, add_arguments=add_arguments, required=required, screen=(1024, 768), **options)
 
 

@@ -447,4 +447,4 @@ def add_arguments(parser):
 
 if __name__ == "__main__":
     wine.run_cases(CASES, __doc__, add_arguments, required=("installer", "zip", "newer-than", "identity", "geometry"),
-                   tools=("tesseract",), failure_logs=("-app.log", "-install.log", "-uninstall.log", "-setup.log"))
+                   tools=ocr.PROGRAMS, failure_logs=("-app.log", "-install.log", "-uninstall.log", "-setup.log"))
