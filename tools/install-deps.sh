@@ -57,6 +57,12 @@ windows_packages=(
     libasound2-plugins jackd2
 )
 
+# The application's cases on the machine's own ALSA devices
+# (tests/app/device_sweep.py): libasound2-plugins brings ALSA's "jack" and
+# "pulse" devices, which they choose and sweep; pipewire-alsa its "pipewire"
+# device, with the PipeWire group.
+device_packages=(libasound2-plugins)
+
 # The arm64 cross-build and its checks under qemu-user (tools/build-arm64.sh);
 # its libraries are unpacked into a sysroot of its own (tools/arm64-sysroot.sh),
 # never installed. dpkg-dev names the target's architecture and reads the
@@ -99,6 +105,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --windows) packages+=("${windows_packages[@]}") ;;
         --arm64) packages+=("${arm64_packages[@]}") ;;
+        --devices) packages+=("${device_packages[@]}") ;;
         --package) packages+=("${package_packages[@]}") ;;
         --pipewire) packages+=("${pipewire_packages[@]}") ;;
         --fuzz) packages+=("${fuzz_packages[@]}") ;;

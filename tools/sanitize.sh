@@ -3,10 +3,18 @@
 # UndefinedBehaviorSanitizer, and with ThreadSanitizer, each in a build folder
 # of its own (JUCE's modules are compiled with the sanitizer too), and runs
 # them. Any report fails the run.
-#   tools/sanitize.sh [address] [thread]      (both when none is named)
+#   tools/sanitize.sh [--build | --test] [address] [thread]
+# Both sanitizers when none is named; --build only builds their folders and
+# --test only runs what is already built there (tools/test.sh builds them
+# while the native tests run).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+steps=(build test)
+case "${1:-}" in
+    --build) steps=(build); shift ;;
+    --test) steps=(test); shift ;;
+esac
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
@@ -26,31 +34,29 @@ trap 'rm -rf "$alsa_folder"' EXIT
 ALSA_CONFIG_PATH="$(PYTHONPATH="$root/tests" /usr/bin/python3 -c 'import sys; from harness.alsa import AlsaConfig; print(AlsaConfig(sys.argv[1]).path)' "$alsa_folder")"
 export ALSA_CONFIG_PATH
 
-for kind in "${kinds[@]}"; do
-    case "$kind" in
-        address) option=ORVANTA_SANITIZE_ADDRESS; build_dir="$root/build-asan" ;;
-        thread)  option=ORVANTA_SANITIZE_THREAD;  build_dir="$root/build-tsan" ;;
-        *) echo "unknown sanitizer '$kind' (address or thread)" >&2; exit 2 ;;
-    esac
-
+build_kind()
+{
     echo "== $kind sanitizer: building in $build_dir"
-    start=$(date +%s)
+    local start=$(date +%s)
     # The plugin formats and their host test stay out: their wrappers are
     # loaded by hosts and helpers that carry no sanitizer runtime.
     "$root/tools/build.sh" "$build_dir" "-D$option=ON" -DORVANTA_BUILD_BENCHMARKS=OFF \
         -DORVANTA_PLUGIN_FORMATS=Standalone
     echo "== $kind sanitizer: built in $(( $(date +%s) - start )) s"
+}
 
+test_kind()
+{
     # The estimator's tables of tones across the range's ends run on one
     # thread and take minutes under ThreadSanitizer, which has nothing to
     # look for in them; AddressSanitizer still runs them, for the lags they
     # read past the range.
-    filter=()
+    local filter=()
     if [ "$kind" = thread ]; then
         filter=(--gtest_filter=-Rates/RangeEdgeTest.*:Rates/InsideTheRangeTest.*)
     fi
 
-    start=$(date +%s)
+    local start=$(date +%s)
     for binary in tests/OrvantaCoreTests tests/OrvantaAnalyzeTests tests/OrvantaTests tests/validation/OrvantaValidationTests; do
         echo "== $kind sanitizer: $binary"
         (cd "$build_dir" && "./$binary" --gtest_brief=1 "${filter[@]}")
@@ -69,4 +75,15 @@ for kind in "${kinds[@]}"; do
             --output "$build_dir/test-output/app" sweep-alsa-plugins
         echo "== $kind sanitizer: the devices ran in $(( $(date +%s) - start )) s"
     fi
+}
+
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+        address) option=ORVANTA_SANITIZE_ADDRESS; build_dir="$root/build-asan" ;;
+        thread)  option=ORVANTA_SANITIZE_THREAD;  build_dir="$root/build-tsan" ;;
+        *) echo "unknown sanitizer '$kind' (address or thread)" >&2; exit 2 ;;
+    esac
+    for step in "${steps[@]}"; do
+        "${step}_kind"
+    done
 done
