@@ -1,24 +1,27 @@
 #!/usr/bin/env python3
 """The arm64 orvanta-analyze prints what this machine's prints, byte for byte.
 
-    same_readings.py --native PATH --target PATH --qemu PATH --sysroot DIR --output DIR
+    same_readings.py --list
+    same_readings.py --native PATH --target PATH --qemu PATH --sysroot DIR --output DIR CASE
 
 Both tools read the same recordings: the accuracy tones (tools/accuracy.py's
 sines, harmonic tones, plucked strings and noisy sines on E, G# and C of each
 octave, one recording of each kind, the notes one after another) and a take (plucked notes that glide and waver,
 over a little noise), each at 44.1, 48 and 96 kHz, and each as analyses and
 with --notes. Each output must be the same bytes, with the same status, and
-hold readings. The target runs under qemu-aarch64 with the sysroot as its
-root. Exit status: 0 passed, 1 failed.
+hold readings; both tools' outputs stay in the output folder. The target runs
+under qemu-aarch64 with the sysroot as its root. Exit status: 0 passed, 1
+failed.
 """
 
-import argparse
 import concurrent.futures
 import os
 import runpy
 import subprocess
-import sys
 import types
+
+from harness import cases
+from harness.checks import expect, log
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RATES = [44100, 48000, 96000]
@@ -56,8 +59,11 @@ def take(accuracy, _, rate):
     return (0.5 * signal / np.max(np.abs(signal))).astype("<f4")
 
 
-def analyse(command, path, mode):
-    run = subprocess.run(command + [path] + MODES[mode], capture_output=True, timeout=600)
+def analyse(session, command, path, mode):
+    """(status, output, errors) of one tool on one recording; what it prints
+    is compared as bytes."""
+    run = subprocess.run(command + [path] + MODES[mode], env=session.env(), stdin=subprocess.DEVNULL,
+                         capture_output=True, timeout=600)
     return run.returncode, run.stdout, run.stderr
 
 
@@ -70,24 +76,18 @@ def first_difference(a, b):
     return differing, "%d lines against %d" % (len(lines_a), len(lines_b))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--native", required=True, help="this machine's orvanta-analyze")
-    parser.add_argument("--target", required=True, help="the cross-built orvanta-analyze")
-    parser.add_argument("--qemu", required=True, help="qemu-aarch64")
-    parser.add_argument("--sysroot", required=True, help="the target's sysroot")
-    parser.add_argument("--output", required=True, help="folder for the recordings and outputs")
-    args = parser.parse_args()
-
+def case_same_readings(args, session):
+    """Every recording gives the same output from both tools, as analyses and
+    as held notes."""
     accuracy = load_accuracy()
-    os.makedirs(args.output, exist_ok=True)
     native = [args.native]
     target = [args.qemu, "-L", args.sysroot, args.target]
     jobs = []
     for rate in RATES:
         recordings = [("%s tones" % kind, tones, kind) for kind in TONE_KINDS] + [("take", take, None)]
         for name, make, kind in recordings:
-            path = os.path.join(args.output, "%s-%d.wav" % (name.replace(" ", "-"), rate))
+            # In the session's own folder, which goes when it closes.
+            path = session.path("%s-%d.wav" % (name.replace(" ", "-"), rate))
             with open(path, "wb") as f:
                 f.write(accuracy.wav_bytes(make(accuracy, kind, rate), rate))
             jobs.extend((name, rate, path, mode) for mode in MODES)
@@ -96,10 +96,10 @@ def main():
         """None when the two tools print the same, else what differs."""
         name, rate, path, mode = job
         what = "%s at %d Hz, %s" % (name, rate, mode)
-        ours, theirs = analyse(native, path, mode), analyse(target, path, mode)
-        label = "%s-%d-%s" % (name.replace(" ", "-"), rate, mode)
+        ours, theirs = analyse(session, native, path, mode), analyse(session, target, path, mode)
+        label = "%s-%s-%d-%s" % (session.name, name.replace(" ", "-"), rate, mode)
         for side, result in (("native", ours), ("target", theirs)):
-            with open(os.path.join(args.output, "%s.%s.csv" % (label, side)), "wb") as f:
+            with open(os.path.join(session.output_dir, "%s.%s.csv" % (label, side)), "wb") as f:
                 f.write(result[1])
         lines = len(ours[1].splitlines())
         if ours[0] != 0 or lines < 2:
@@ -111,21 +111,30 @@ def main():
         if theirs[1] != ours[1]:
             differing, where = first_difference(ours[1], theirs[1])
             return "%s: %d of %d lines differ, first %s" % (what, differing, lines, where)
-        print("same: %s (%d lines)" % (what, lines), flush=True)
+        log("same: %s (%d lines)" % (what, lines))
         return None
 
     # The emulated tool is the slow one; the recordings are read side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         failures = [f for f in pool.map(compare, jobs) if f is not None]
-    for path in sorted({job[2] for job in jobs}):
-        os.remove(path)
-    compared = len(jobs)
-
     for failure in failures:
-        print("DIFFERENT: " + failure)
-    print("%d of %d outputs the same" % (compared - len(failures), compared))
-    return 1 if failures else 0
+        log("DIFFERENT: " + failure)
+    expect(not failures, "the target prints what the native tool prints: %d of %d outputs the same"
+           % (len(jobs) - len(failures), len(jobs)))
+
+
+CASES = {
+    "same-readings": case_same_readings,
+}
+
+
+def add_arguments(parser):
+    parser.add_argument("--native", help="this machine's orvanta-analyze")
+    parser.add_argument("--target", help="the cross-built orvanta-analyze")
+    parser.add_argument("--qemu", help="qemu-aarch64")
+    parser.add_argument("--sysroot", help="the target's sysroot")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("native", "target", "qemu", "sysroot"),
+              start_x=False)

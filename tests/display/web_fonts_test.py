@@ -1,69 +1,79 @@
+#!/usr/bin/env python3
 """The web fonts the build subsets for the page: each holds every character
 that display-geometry.json says the display draws, with the outline and the
 advance of the typeface the desktop draws with, as WOFF2, beside its licence.
 
-    web_fonts_test.py DISPLAY_GEOMETRY_JSON WEB_FONTS_DIR FONT_DIR
+    web_fonts_test.py --list
+    web_fonts_test.py --geometry JSON --fonts WEB_FONTS_DIR --originals FONT_DIR --output DIR CASE
+
+Exit status: 0 passed, 1 failed.
 """
 
-import json
-import pathlib
-import sys
+import os
 
-from fontTools.ttLib import TTFont
+from harness import cases, geometry
+from harness.checks import expect, log
 
 FACES = ("DejaVuSans", "DejaVuSans-Bold")
+LICENCE = "LICENSE-DejaVu.txt"
 
 
-def check_face(face, glyphs, fonts, originals):
-    problems = []
-    subset = TTFont(fonts / f"{face}.woff2")
-    original = TTFont(originals / f"{face}.ttf")
+def expect_subset_of(face, characters, fonts, originals):
+    """The face's subset draws each character as the face itself does, and
+    holds little more than those characters."""
+    # Imported here, so that --list, which configuring runs, needs no fonttools.
+    from fontTools.ttLib import TTFont
 
-    if subset.flavor != "woff2":
-        problems.append(f"{face}: flavour {subset.flavor}, not woff2")
+    subset = TTFont(os.path.join(fonts, face + ".woff2"))
+    original = TTFont(os.path.join(originals, face + ".ttf"))
+    expect(subset.flavor == "woff2", "%s.woff2 is WOFF2 (%s)" % (face, subset.flavor))
 
-    subset_map = subset.getBestCmap()
-    original_map = original.getBestCmap()
+    subset_map, original_map = subset.getBestCmap(), original.getBestCmap()
+    missing = [c for c in characters if ord(c) not in subset_map]
+    expect(not missing, "%s has a glyph for each of the %d characters the display draws (missing: %s)"
+           % (face, len(characters), "".join(missing)))
 
-    for character in glyphs:
-        name = subset_map.get(ord(character))
-        if name is None:
-            problems.append(f"{face}: no glyph for {character!r}")
-            continue
+    def drawn(font, name):
+        return list(font["glyf"][name].getCoordinates(font["glyf"])[0])
 
-        original_name = original_map[ord(character)]
-        if subset["hmtx"][name] != original["hmtx"][original_name]:
-            problems.append(f"{face}: {character!r} advances differently")
-
-        drawn = subset["glyf"][name].getCoordinates(subset["glyf"])[0]
-        expected = original["glyf"][original_name].getCoordinates(original["glyf"])[0]
-        if list(drawn) != list(expected):
-            problems.append(f"{face}: {character!r} has another outline")
+    pairs = [(c, subset_map[ord(c)], original_map[ord(c)]) for c in characters]
+    advances = [c for c, ours, theirs in pairs if subset["hmtx"][ours] != original["hmtx"][theirs]]
+    expect(not advances, "%s advances each character as the typeface does (others: %s)" % (face, "".join(advances)))
+    outlines = [c for c, ours, theirs in pairs if drawn(subset, ours) != drawn(original, theirs)]
+    expect(not outlines, "%s has the typeface's outline of each character (others: %s)" % (face, "".join(outlines)))
 
     # A subset, not the whole face: far fewer glyphs than the original.
-    if len(subset.getGlyphOrder()) > 2 * len(glyphs) + 8:
-        problems.append(f"{face}: {len(subset.getGlyphOrder())} glyphs for {len(glyphs)} characters")
+    held = len(subset.getGlyphOrder())
+    expect(held <= 2 * len(characters) + 8, "%s is a subset: %d glyphs for %d characters, of the typeface's %d"
+           % (face, held, len(characters), len(original.getGlyphOrder())))
 
-    return problems
 
-
-def main():
-    geometry, fonts, originals = (pathlib.Path(arg) for arg in sys.argv[1:4])
-    glyphs = json.loads(geometry.read_text())["glyphs"]
-
-    problems = [] if glyphs else ["display-geometry.json lists no glyphs"]
+def case_web_fonts(args, session):
+    """Both faces' subsets hold what the display draws, drawn as the desktop
+    draws it, and the typeface's licence lies beside them."""
+    characters = args.geometry.glyphs
+    expect(characters, "display-geometry.json lists the characters the display draws (%d)" % len(characters))
+    log("the display draws: %s" % characters)
     for face in FACES:
-        problems += check_face(face, glyphs, fonts, originals)
+        expect_subset_of(face, characters, args.fonts, args.originals)
 
-    licence = fonts / "LICENSE-DejaVu.txt"
-    if not licence.is_file() or "Bitstream Vera" not in licence.read_text():
-        problems.append(f"{licence} is missing or is not the typeface's licence")
+    licence = os.path.join(args.fonts, LICENCE)
+    expect(os.path.isfile(licence), "%s lies beside the subsets" % LICENCE)
+    with open(licence, errors="replace") as f:
+        expect("Bitstream Vera" in f.read(), "%s is the typeface's licence" % LICENCE)
 
-    for problem in problems:
-        print(problem)
-    print(f"{len(glyphs)} characters in {', '.join(FACES)}: " + ("ok" if not problems else "FAILED"))
-    return 1 if problems else 0
+
+CASES = {
+    "web-fonts": case_web_fonts,
+}
+
+
+def add_arguments(parser):
+    parser.add_argument("--geometry", type=geometry.load, help="display-geometry.json from the build")
+    parser.add_argument("--fonts", help="the build's web-fonts folder")
+    parser.add_argument("--originals", help="the folder of the typeface's TrueType files")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    cases.run(CASES, __doc__, add_arguments=add_arguments, required=("geometry", "fonts", "originals"),
+              start_x=False)

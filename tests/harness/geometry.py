@@ -22,6 +22,8 @@ class DisplayGeometry:
         self.thresholds = data["thresholds"]
         self.palette = {name: colour(int(value, 16)) for name, value in data["palette"].items()}
         self.reference_control = tuple(data["referenceControl"])
+        # Every character the display draws, in one string.
+        self.glyphs = data["glyphs"]
         self._balls = {float(ball["cents"]): ball for ball in data["balls"]}
         self._probes = data["probes"]
 

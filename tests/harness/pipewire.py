@@ -7,6 +7,7 @@ same graph through PipeWire's libjack, as under pw-jack."""
 
 import glob
 import os
+import re
 import subprocess
 
 from . import packages
@@ -24,9 +25,18 @@ CLOCK = (48000, 256)
 JACK_LIBRARY_PATH = "/usr/${LIB}/pipewire-0.3/jack"
 # The programs a case needs, and the Debian packages they come from.
 TOOLS = {"dbus-daemon": "dbus-daemon", "pipewire": "pipewire-bin", "wireplumber": "wireplumber",
-         "pw-cli": "pipewire-bin", "pw-link": "pipewire-bin", "wpctl": "wireplumber", "jack_rec": "jackd2"}
+         "pw-cli": "pipewire-bin", "pw-link": "pipewire-bin", "pw-profiler": "pipewire-bin",
+         "wpctl": "wireplumber", "jack_rec": "jackd2"}
 # The JACK library that pw-jack puts first, from pipewire-jack.
 JACK_LIBRARY = "/usr/lib/*/pipewire-0.3/jack/libjack.so.0"
+# pw-profiler's line for each cycle: the driver's 4 columns (microseconds
+# since the cycle before, the graph's time to finish this one, the driver's
+# delay, the cycle's length), then 8 for each follower node, its status the
+# 7th of them.
+PROFILE_DRIVER_COLUMNS, PROFILE_TOOK_COLUMN, PROFILE_CYCLE_COLUMN = 4, 1, 3
+PROFILE_NODE_COLUMNS, PROFILE_STATUS_COLUMN = 8, 6
+# A node's status once it has finished its part of the cycle.
+NODE_FINISHED = 3
 
 
 def _null_node(name, media_class):
@@ -121,12 +131,70 @@ class PipeWire:
                 pairs.append((source, line.split("|->", 1)[1].strip()))
         return pairs
 
+    def start_profiler(self, label):
+        """Starts pw-profiler on the graph (Profiler), once it follows a driver."""
+        return Profiler(self, label)
+
     def stop(self):
         """Ends WirePlumber, the daemon and the bus, in that order."""
         while self.processes:
             self.session.stop(self.processes.pop())
         if self.session.pipewire is self:
             self.session.pipewire = None
+
+
+class Profiler:
+    """pw-profiler on the graph: from its start to its stop, the graph's own
+    account of each cycle of the driver it follows, as PipeWire's profiler
+    measured it (this PipeWire's pw-dump carries no xrun counts, and its
+    pw-top has no batch mode). A cycle was late where the graph took longer
+    than the cycle to finish it, or the driver woke a cycle late, which
+    pw-profiler marks by writing both as 1.4 cycles; or where a node had not
+    finished its part of it. Its profile stays beside the case's logs."""
+
+    def __init__(self, graph, label):
+        self.session = graph.session
+        # A table rather than a log, which a failure would print.
+        self.path = os.path.join(self.session.output_dir, "%s-%s-profile.tsv" % (self.session.name, label))
+        # It writes plotting scripts into its working folder when it ends.
+        folder = self.session.path("profiler-%s" % label)
+        os.makedirs(folder)
+        self.what = "%s-profiler" % label
+        self.process = self.session.start(self.what, ["pw-profiler", "-o", self.path],
+                                          env_update=graph._server_env(), cwd=folder)
+        # Its first lines are written once it gets the driver's profiles.
+        wait_until("pw-profiler to follow a driver",
+                   lambda: os.path.exists(self.path) and os.path.getsize(self.path) > 0, 10, 0.01)
+
+    def stop(self):
+        """Stops the profiler and returns what it saw: (cycles, late cycles,
+        {node: cycles it had not finished}) for the nodes the driver drove."""
+        self.session.stop(self.process)
+        # pw-profiler names each follower node as it first sees it; their
+        # columns come in that order.
+        with open(self.session.log_path(self.what), errors="replace") as f:
+            nodes = re.findall(r'^logging follower \d+ \("(.*)"\)$', f.read(), re.MULTILINE)
+        cycles, late, unfinished = 0, 0, {node: 0 for node in nodes}
+        with open(self.path) as f:
+            for line in f:
+                columns = line.rstrip("\n").split("\t")
+                if len(columns) < PROFILE_DRIVER_COLUMNS or not columns[PROFILE_CYCLE_COLUMN].strip():
+                    continue
+                cycles += 1
+                took, period = int(columns[PROFILE_TOOK_COLUMN]), int(columns[PROFILE_CYCLE_COLUMN])
+                slow = [node for index, node in enumerate(nodes)
+                        if self._status(columns, index) not in (None, NODE_FINISHED)]
+                for node in slow:
+                    unfinished[node] += 1
+                late += took > period or bool(slow)
+        return cycles, late, unfinished
+
+    @staticmethod
+    def _status(columns, index):
+        """A follower node's status in one cycle, or None where it took no part."""
+        column = PROFILE_DRIVER_COLUMNS + index * PROFILE_NODE_COLUMNS + PROFILE_STATUS_COLUMN
+        value = columns[column].strip() if column < len(columns) else ""
+        return int(value) if value else None
 
 
 def record(session, port, seconds, label):

@@ -15,6 +15,9 @@ class Recorder:
     recording cannot end before the host has followed the server back into
     real time."""
 
+    # Its JACK client's name, and so its node's in a PipeWire graph.
+    CLIENT = "orvanta-recorder"
+
     def __init__(self, session, binary, frames, ports):
         self.process = talking.start(session, "recorder", [binary, str(frames)] + ports, stop_timeout=10)
         talking.wait_for_line("the recorder connected", self.process, "ready", 20)

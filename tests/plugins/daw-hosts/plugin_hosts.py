@@ -78,7 +78,9 @@ def vst3_home_with(session, bundle):
 # =============================================================================
 def record_through(session, tone, output_ports, recorder_binary, host_freewheels=None):
     """Records the tone and some output ports together while the tone plays;
-    returns the tone and each port's recording, as floats.
+    returns the tone and each port's recording, as floats, and, on a
+    real-time graph, how many cycles the graph reported late meanwhile
+    (graph_late_cycles), or None.
 
     On a loaded machine a host can miss a cycle's deadline, and JACK then
     runs the cycle with that host's buffers left over from the one before.
@@ -104,6 +106,7 @@ def record_through(session, tone, output_ports, recorder_binary, host_freewheels
                 and len(session.jack_connections(tone.port)) >= tone.listeners + 1)
 
     wait_until("the recorder connected to every port", recorder_connected, 10)
+    profiler = None if freewheel else session.pipewire.start_profiler("recording")
     tone.freewheel(freewheel)
     try:
         if host_freewheels is not None:
@@ -115,6 +118,7 @@ def record_through(session, tone, output_ports, recorder_binary, host_freewheels
             tone.freewheel(False)
     if host_freewheels is not None:
         wait_until("the host back in real time", lambda: host_freewheels() is False, 20, 0.02)
+    late = None if profiler is None else graph_late_cycles(profiler, frames // period)
     recorder.write(recording)
     recorder.finish()
     tone.set(0, 0)
@@ -137,7 +141,7 @@ def record_through(session, tone, output_ports, recorder_binary, host_freewheels
     # muted it would leave far smaller peaks.
     peak = max(abs(v) for v in played)
     expect(peak > 0.8 * TONE_AMPLITUDE, "the tone peaks at %.3f of full scale" % peak)
-    return channels
+    return channels, late
 
 
 def dropped_cycles(played, period):
@@ -147,28 +151,64 @@ def dropped_cycles(played, period):
     return {c for c in range(1, len(played) // period) if not any(played[c * period:(c + 1) * period])}
 
 
-# The share of a real-time graph's cycles in which a busy machine may hand the
-# host another cycle's input than the recorder's (PipeWire runs its JACK
-# clients' cycles asynchronously). A host that changed the audio would change
-# every cycle.
-MIXED_UP_CYCLES = 0.01
+def graph_late_cycles(profiler, recorded_cycles):
+    """Stops the graph's profiler, which ran from before the tone's onset
+    until the recording was made, and returns how many cycles it reported
+    late; the count, and the nodes that had not finished theirs, are logged."""
+    cycles, late, unfinished = profiler.stop()
+    expect(Recorder.CLIENT in unfinished, "the graph's profiler followed the recorder's driver (its nodes: %s)"
+           % ", ".join(sorted(unfinished)))
+    slow = ", ".join("%s %d" % (node, count) for node, count in sorted(unfinished.items()) if count)
+    log("the graph reported %d of the %d cycles it profiled late, while the recording's %d were made%s"
+        % (late, cycles, recorded_cycles, " (unfinished: %s)" % slow if slow else ""))
+    return late
 
 
-def expect_same_but_dropped(what, played, returned, period):
+# How many cycles from its own a buffer of the tone that the graph handed on
+# in another cycle may come from.
+MISPLACED_CYCLES = 4
+
+
+def misplaced_buffer(played, returned, cycle, period):
+    """Whether a cycle of the host's output, given as bit patterns, is a whole
+    buffer the graph handed on in the wrong cycle: silence, or the tone of a
+    nearby cycle, bit for bit. What a host or plugin changed is neither."""
+    start, end = cycle * period, (cycle + 1) * period
+    block = returned[start:end]
+    if not any(block):
+        return True
+    others = range(max(0, cycle - MISPLACED_CYCLES), min(len(played) // period, cycle + MISPLACED_CYCLES + 1))
+    return any(played[c * period:(c + 1) * period] == block for c in others if c != cycle)
+
+
+def expect_same_but_dropped(what, played, returned, period, late):
     """Both recordings hold the same samples, bit for bit, but in the cycles
-    next to those the graph dropped (dropped_cycles), and in a few more that
-    it mixed up (MIXED_UP_CYCLES)."""
+    next to those the graph dropped (dropped_cycles), and in no more others
+    than it reported late while it ran (graph_late_cycles): PipeWire runs its
+    JACK clients' cycles asynchronously, so in a late cycle a client can get
+    another cycle's buffer than the recorder's, or none. Such a cycle holds
+    silence or the tone of a nearby cycle (misplaced_buffer); a cycle that
+    holds anything else was changed by the host or the plugin."""
     cycles = len(played) // period
     lost = dropped_cycles(played, period)
     spared = lost | {c - 1 for c in lost} | {c + 1 for c in lost}
-    differing = {i // period for i, (a, b) in enumerate(zip(bit_patterns(played), bit_patterns(returned))) if a != b}
+    played_bits, returned_bits = bit_patterns(played), bit_patterns(returned)
+    differing = {i // period for i, (a, b) in enumerate(zip(played_bits, returned_bits)) if a != b}
     unexplained = sorted(differing - spared)
-    if len(unexplained) > MIXED_UP_CYCLES * cycles:
-        raise Failure("%s: %d of %d cycles differ where no cycle was dropped; the first at frame %d"
-                      % (what, len(unexplained), cycles, unexplained[0] * period))
-    log("ok: %s, bit for bit in all %d cycles but %d next to the %d the graph dropped and %d it mixed up%s"
-        % (what, cycles, len(differing) - len(unexplained), len(lost), len(unexplained),
-           " (the first at frame %d)" % (unexplained[0] * period) if unexplained else ""))
+    changed = [c for c in unexplained if not misplaced_buffer(played_bits, returned_bits, c, period)]
+    if changed:
+        first = changed[0] * period
+        samples = sum(1 for a, b in zip(played_bits[first:first + period], returned_bits[first:first + period])
+                      if a != b)
+        raise Failure("%s: %d of %d cycles are changed, neither silence nor the tone of a nearby cycle; the first "
+                      "at frame %d, where %d of its %d samples differ"
+                      % (what, len(changed), cycles, first, samples, period))
+    if len(unexplained) > late:
+        raise Failure("%s: %d of %d cycles differ where no cycle was dropped, and the graph reported %d late; "
+                      "the first at frame %d" % (what, len(unexplained), cycles, late, unexplained[0] * period))
+    log("ok: %s, bit for bit in all %d cycles but %d next to the %d the graph dropped and %d it misplaced, of the "
+        "%d it reported late%s" % (what, cycles, len(differing) - len(unexplained), len(lost), len(unexplained), late,
+                                   " (the first at frame %d)" % (unexplained[0] * period) if unexplained else ""))
 
 
 def bit_patterns(samples):
@@ -225,11 +265,11 @@ def jalv_through(args, session):
 
     tone = ToneClient(session, args.tone_client, inputs[0])
     expect(session.jack_connections(inputs[0]) == [tone.port], "only the tone feeds jalv's input")
-    played, returned = record_through(session, tone, outputs, args.recorder)
-    if session.jack is not None:
+    (played, returned), late = record_through(session, tone, outputs, args.recorder)
+    if late is None:
         expect_same("jalv's output is the tone", played, returned)
     else:
-        expect_same_but_dropped("jalv's output is the tone", played, returned, pipewire.CLOCK[1])
+        expect_same_but_dropped("jalv's output is the tone", played, returned, pipewire.CLOCK[1], late)
     expect(jalv.is_running(), "jalv is still running")
 
 
@@ -282,8 +322,8 @@ def ardour_through(args, session, host, tone):
 
     # Ardour changes its own delay when it sees the server freewheel, so the
     # tone starts only once it has.
-    played, through_plugin, plain = record_through(session, tone, [ports["track_out"], ports["plain_out"]],
-                                                   args.recorder, host.freewheeling)
+    (played, through_plugin, plain), _ = record_through(session, tone, [ports["track_out"], ports["plain_out"]],
+                                                        args.recorder, host.freewheeling)
 
     # Ardour delays a monitored input by some frames of its own: 32 here in
     # real time, 32 or 544 once the server freewheels, and not always the
