@@ -250,18 +250,15 @@ class TunerCanvas {
   get width () { return this.geometry.editor.width; }
   get height () { return this.geometry.editor.height; }
 
-  /** Sizes the canvas to `scale` editor pixels per CSS pixel, its backing
-      store in whole device pixels.
+  /** Gives the canvas a backing store of the device pixels it covers,
+      `deviceWidth` by `deviceHeight`, for `cssWidth` CSS pixels across.
   */
-  resize (scale) {
-    const ratio = window.devicePixelRatio || 1;
-    const deviceWidth = Math.max(1, Math.round(this.width * scale * ratio));
-    const deviceHeight = Math.max(1, Math.round(this.height * scale * ratio));
-    this.canvas.width = deviceWidth;
-    this.canvas.height = deviceHeight;
-    this.canvas.style.width = `${deviceWidth / ratio}px`;
-    this.canvas.style.height = `${deviceHeight / ratio}px`;
-    this.scale = scale;
+  resize (cssWidth, deviceWidth, deviceHeight) {
+    if (this.canvas.width !== deviceWidth || this.canvas.height !== deviceHeight) {
+      this.canvas.width = deviceWidth;
+      this.canvas.height = deviceHeight;
+    }
+    this.scale = cssWidth / this.width;
     this.deviceScale = deviceWidth / this.width;
     this.draw();
   }

@@ -18,8 +18,9 @@ const pollMilliseconds = 20; // how often the page asks the worklet for new anal
 const doubleTapMilliseconds = 400; // the longest pause between the two taps of a double-tap
 
 const page = {
-  main: document.querySelector('main'),
+  stage: document.getElementById('stage'),
   canvas: document.getElementById('tuner'),
+  status: document.getElementById('status'),
   message: document.getElementById('message'),
   start: document.getElementById('start'),
   stop: document.getElementById('stop'),
@@ -41,8 +42,6 @@ let ticking = null;     // the display's tick while it listens or fades
 function showMessage (text) {
   page.message.textContent = text;
   page.message.hidden = text === '';
-  if (display !== null)
-    fit();
 }
 
 function supported () {
@@ -129,18 +128,40 @@ function startTicking () {
     ticking = setInterval(tick, display.geometry.tickMilliseconds);
 }
 
-/** The largest size at which the editor fits beside the page's other parts. */
-function fit () {
-  let reserved = 0;
-  for (const element of page.main.children) {
-    if (element === page.canvas || element.hidden || getComputedStyle(element).position === 'absolute')
-      continue;
-    const style = getComputedStyle(element);
-    reserved += element.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+/** Keeps the canvas's backing store at the device pixels its box covers,
+    through every resize, turn, zoom and change of pixel density: the
+    style sheet sizes the box, and this follows it.
+*/
+function watchSize () {
+  const follow = () => {
+    const { width, height } = page.canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    display.resize(width, Math.max(1, Math.round(width * ratio)), Math.max(1, Math.round(height * ratio)));
+    draw();
+  };
+  // Its device pixels change with a new density, its CSS pixels do not.
+  const observer = new ResizeObserver(follow);
+  try {
+    observer.observe(page.canvas, { box: 'device-pixel-content-box' });
+  } catch (error) {
+    observer.observe(page.canvas);
   }
-  const scale = Math.min(window.innerWidth / display.width, Math.max(0, window.innerHeight - reserved) / display.height);
-  display.resize(Math.max(scale, 0.1));
-  draw();
+  const watchRatio = () => matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+    follow();
+    watchRatio();
+  }, { once: true });
+  watchRatio();
+}
+
+/** Lays the controls' own elements over their places on the canvas, in
+    shares of its size, so that they follow it without a script.
+*/
+function placeOverCanvas (element, [x, y, width, height]) {
+  const g = display.geometry.editor;
+  element.style.left = `${(x + width / 2) / g.width * 100}%`;
+  element.style.top = `${(y + height / 2) / g.height * 100}%`;
+  element.style.width = `${width / g.width * 100}%`;
+  element.style.height = `${height / g.height * 100}%`;
 }
 
 /** The analyses in a message of the worklet's, oldest first: `fields`
@@ -250,7 +271,7 @@ function stop () {
     control takes no focus.
 */
 function watchPointer () {
-  const canvas = page.canvas;
+  const stage = page.stage;
   const g = display.geometry;
   const controls = display.controls;
   let drag = null;     // { id, startY, startValueHz } from a press on the reference
@@ -262,9 +283,18 @@ function watchPointer () {
     draw();
   };
 
-  canvas.addEventListener('pointerdown', (event) => {
-    const point = display.editorPoint(event);
-    if (TunerCanvas.inside(g.referenceControl, point)) {
+  // A finger also reaches a control anywhere in its element's larger area.
+  const touches = (event, name, element) => {
+    if (TunerCanvas.inside(g[name], display.editorPoint(event)))
+      return true;
+    if (event.pointerType === 'mouse' || element === undefined)
+      return false;
+    const r = element.getBoundingClientRect();
+    return event.clientX >= r.left && event.clientX < r.right && event.clientY >= r.top && event.clientY < r.bottom;
+  };
+
+  stage.addEventListener('pointerdown', (event) => {
+    if (touches(event, 'referenceControl')) {
       // A second touch soon after the first resets the reference, and a
       // drag that follows starts from the reset value.
       if (event.pointerType !== 'mouse') {
@@ -275,11 +305,11 @@ function watchPointer () {
         } else
           lastTap = now;
       }
-      canvas.setPointerCapture(event.pointerId);
-      drag = { id: event.pointerId, startY: point.y, startValueHz: controls.valueHz };
+      stage.setPointerCapture(event.pointerId);
+      drag = { id: event.pointerId, startY: display.editorPoint(event).y, startValueHz: controls.valueHz };
       update({ dragging: true });
-    } else if (TunerCanvas.inside(g.unitButton, point)) {
-      canvas.setPointerCapture(event.pointerId);
+    } else if (touches(event, 'unitButton', page.unit)) {
+      stage.setPointerCapture(event.pointerId);
       pressed = event.pointerId;
       page.unit.focus({ preventScroll: true });
       update({ down: true });
@@ -287,35 +317,34 @@ function watchPointer () {
     event.preventDefault();
   });
 
-  canvas.addEventListener('pointermove', (event) => {
+  stage.addEventListener('pointermove', (event) => {
     const point = display.editorPoint(event);
     if (drag !== null && event.pointerId === drag.id) {
       setReference(rules.orvanta_reference_drag(drag.startValueHz, drag.startY, point.y));
       return;
     }
     const overButton = event.pointerType === 'mouse' && TunerCanvas.inside(g.unitButton, point);
-    const down = pressed !== null && TunerCanvas.inside(g.unitButton, point);
+    const down = pressed !== null && touches(event, 'unitButton', page.unit);
     if (overButton !== controls.highlighted || down !== controls.down)
       update({ highlighted: overButton, down });
-    canvas.style.cursor = TunerCanvas.inside(g.referenceControl, point) ? 'ns-resize' : '';
+    stage.style.cursor = TunerCanvas.inside(g.referenceControl, point) ? 'ns-resize' : '';
   });
 
   const release = (event) => {
-    const point = display.editorPoint(event);
     if (drag !== null && event.pointerId === drag.id) {
       drag = null;
       update({ dragging: false });
     } else if (pressed !== null && event.pointerId === pressed) {
       pressed = null;
       // A button acts when it is released over itself.
-      if (event.type === 'pointerup' && TunerCanvas.inside(g.unitButton, point))
+      if (event.type === 'pointerup' && touches(event, 'unitButton', page.unit))
         display.setShowHz(! display.frameValues().showHz);
       update({ down: false });
     }
   };
-  canvas.addEventListener('pointerup', release);
-  canvas.addEventListener('pointercancel', release);
-  canvas.addEventListener('pointerleave', (event) => {
+  stage.addEventListener('pointerup', release);
+  stage.addEventListener('pointercancel', release);
+  stage.addEventListener('pointerleave', (event) => {
     if (event.pointerType === 'mouse' && controls.highlighted)
       update({ highlighted: false });
   });
@@ -325,23 +354,18 @@ function watchPointer () {
   const showFocus = () => update({ focused: document.activeElement === page.unit && document.hasFocus() });
   page.unit.addEventListener('focus', showFocus);
   page.unit.addEventListener('blur', showFocus);
-  page.unit.addEventListener('click', () => {
+  page.unit.addEventListener('click', (event) => {
+    // A pointer's press has acted already, on its release.
+    if (event.detail !== 0)
+      return;
     display.setShowHz(! display.frameValues().showHz);
     draw();
   });
 
-  canvas.addEventListener('dblclick', (event) => {
+  stage.addEventListener('dblclick', (event) => {
     if (TunerCanvas.inside(g.referenceControl, display.editorPoint(event)))
       setReference(keptReference(NaN));
   });
-}
-
-/** Draws again, sharp, when the window moves to a screen of another density. */
-function watchPixelRatio () {
-  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
-    fit();
-    watchPixelRatio();
-  }, { once: true });
 }
 
 async function init () {
@@ -355,7 +379,7 @@ async function init () {
   });
 
   if (! supported()) {
-    page.start.disabled = true;
+    page.status.textContent = '';
     return showMessage(messages.unsupported);
   }
   if (! window.isSecureContext)
@@ -363,18 +387,17 @@ async function init () {
 
   await loadModule();
   const geometry = await (await fetch('display-geometry.json')).json();
-  document.body.style.background = '#' + geometry.palette.backgroundColour.slice(2);
-  document.body.style.color = '#' + geometry.palette.titleColour.slice(2);
 
   // The display's face, in both weights, before anything is measured or drawn.
   const family = '"DejaVu Sans"';
   await Promise.all([document.fonts.load(`400 10px ${family}`), document.fonts.load(`700 10px ${family}`)]);
   display = new TunerCanvas(page.canvas, rules, geometry, family);
   display.controls.valueHz = storedReference();
-  fit();
-  window.addEventListener('resize', fit);
-  watchPixelRatio();
+  placeOverCanvas(page.unit, geometry.unitButton);
+  watchSize();
   watchPointer();
+  page.start.disabled = false;
+  page.status.textContent = '';
 
   if ('serviceWorker' in navigator && window.isSecureContext)
     navigator.serviceWorker.register('service-worker.js');
@@ -382,5 +405,6 @@ async function init () {
 
 init().catch(() => {
   page.start.disabled = true;
+  page.status.textContent = '';
   showMessage(messages.notLoaded);
 });
