@@ -16,6 +16,8 @@ const messages = {
 const referenceKey = 'orvanta.referenceHz';
 const pollMilliseconds = 20; // how often the page asks the worklet for new analyses
 const doubleTapMilliseconds = 400; // the longest pause between the two taps of a double-tap
+const pageStepHz = 10; // what Page Up and Page Down move the reference by
+const wheelNotch = 120; // a wheel's notch in WheelEvent.wheelDelta
 
 const page = {
   stage: document.getElementById('stage'),
@@ -27,6 +29,7 @@ const page = {
   deviceChoice: document.getElementById('device-choice'),
   device: document.getElementById('device'),
   unit: document.getElementById('unit'),
+  referenceControl: document.getElementById('reference-control'),
   reference: document.getElementById('reference'),
   note: document.getElementById('note'),
   readout: document.getElementById('readout')
@@ -88,9 +91,16 @@ function storedReference () {
   return value;
 }
 
+/** Shows the reference on the canvas and on its slider element. */
+function showReference (valueHz) {
+  display.controls.valueHz = valueHz;
+  page.referenceControl.setAttribute('aria-valuenow', String(valueHz));
+  page.referenceControl.setAttribute('aria-valuetext', `${valueHz} hertz`);
+}
+
 function setReference (offeredHz) {
   const kept = keptReference(offeredHz);
-  display.controls.valueHz = kept;
+  showReference(kept);
   localStorage.setItem(referenceKey, String(kept));
   if (listening !== null)
     listening.node.port.postMessage({ type: 'reference', referenceHz: kept });
@@ -128,6 +138,47 @@ function startTicking () {
     ticking = setInterval(tick, display.geometry.tickMilliseconds);
 }
 
+/** The reference's slider element by the keyboard and the wheel: arrows a
+    hertz, Page Up and Page Down pageStepHz, Home and End the ends, Delete
+    and Backspace the default; a wheel's notch a hertz, without scrolling.
+*/
+function watchReferenceKeys () {
+  const control = page.referenceControl;
+  const lowestHz = keptReference(-Infinity);
+  const highestHz = keptReference(Infinity);
+  control.setAttribute('aria-valuemin', String(lowestHz));
+  control.setAttribute('aria-valuemax', String(highestHz));
+  const steps = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1, PageUp: pageStepHz, PageDown: -pageStepHz };
+  const value = () => display.controls.valueHz;
+
+  control.addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey)
+      return;
+    if (event.key in steps)
+      setReference(value() + steps[event.key]);
+    else if (event.key === 'Home')
+      setReference(lowestHz);
+    else if (event.key === 'End')
+      setReference(highestHz);
+    else if (event.key === 'Delete' || event.key === 'Backspace')
+      setReference(keptReference(NaN));
+    else
+      return;
+    event.preventDefault();
+  });
+
+  let notches = 0; // the part of a notch a fine wheel has turned
+  control.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    notches += event.wheelDeltaY ? event.wheelDeltaY / wheelNotch : -Math.sign(event.deltaY);
+    const whole = Math.trunc(notches);
+    if (whole !== 0) {
+      notches -= whole;
+      setReference(value() + whole);
+    }
+  }, { passive: false });
+}
+
 /** Keeps the canvas's backing store at the device pixels its box covers,
     through every resize, turn, zoom and change of pixel density: the
     style sheet sizes the box, and this follows it.
@@ -139,6 +190,7 @@ function watchSize () {
     display.resize(width, Math.max(1, Math.round(width * ratio)), Math.max(1, Math.round(height * ratio)));
     draw();
   };
+  follow();
   // Its device pixels change with a new density, its CSS pixels do not.
   const observer = new ResizeObserver(follow);
   try {
@@ -197,6 +249,9 @@ async function start () {
   if (! supported())
     return showMessage(messages.unsupported);
 
+  // Disabling the focused Start would drop the focus to the page: it goes
+  // on to Stop once listening, or back to Start.
+  const focusFollows = document.activeElement === page.start;
   page.start.disabled = true;
   showMessage('');
 
@@ -236,11 +291,15 @@ async function start () {
     listening = { context, stream, node, poll };
     startTicking();
     page.stop.disabled = false;
+    if (focusFollows)
+      page.stop.focus();
     await listDevices();
   } catch (error) {
     if (stream)
       stream.getTracks().forEach((t) => t.stop());
     page.start.disabled = false;
+    if (focusFollows)
+      page.start.focus();
     const name = error && error.name;
     if (name === 'NotAllowedError' || name === 'SecurityError')
       showMessage(messages.refused);
@@ -260,15 +319,19 @@ function stop () {
   listening.context.close();
   listening = null;
   latest = { frequencyHz: 0, cents: 0, noteNumber: -1, hasPitch: false };
+  const focusFollows = document.activeElement === page.stop;
   page.stop.disabled = true;
   page.start.disabled = false;
+  if (focusFollows)
+    page.start.focus();
 }
 
 /** The controls on the canvas, as the editor's: the unit button and the
-    reference control, by mouse and by touch, and the unit button by the
-    keyboard. The button takes the keyboard focus when it is pressed, as the
-    editor's does, and shows it while the page has it; the reference
-    control takes no focus.
+    reference control, by mouse and by touch. The button takes the keyboard
+    focus when it is pressed, as the editor's does, and shows it while the
+    page has it; a press on the reference control leaves the focus where it
+    is. Both also have elements of their own over the canvas, which the
+    keyboard and assistive technology reach.
 */
 function watchPointer () {
   const stage = page.stage;
@@ -294,7 +357,7 @@ function watchPointer () {
   };
 
   stage.addEventListener('pointerdown', (event) => {
-    if (touches(event, 'referenceControl')) {
+    if (touches(event, 'referenceControl', page.referenceControl)) {
       // A second touch soon after the first resets the reference, and a
       // drag that follows starts from the reset value.
       if (event.pointerType !== 'mouse') {
@@ -362,6 +425,8 @@ function watchPointer () {
     draw();
   });
 
+  watchReferenceKeys();
+
   stage.addEventListener('dblclick', (event) => {
     if (TunerCanvas.inside(g.referenceControl, display.editorPoint(event)))
       setReference(keptReference(NaN));
@@ -392,8 +457,10 @@ async function init () {
   const family = '"DejaVu Sans"';
   await Promise.all([document.fonts.load(`400 10px ${family}`), document.fonts.load(`700 10px ${family}`)]);
   display = new TunerCanvas(page.canvas, rules, geometry, family);
-  display.controls.valueHz = storedReference();
+  showReference(storedReference());
   placeOverCanvas(page.unit, geometry.unitButton);
+  placeOverCanvas(page.referenceControl, geometry.referenceControl);
+  page.referenceControl.hidden = false;
   watchSize();
   watchPointer();
   page.start.disabled = false;
