@@ -21,6 +21,7 @@ const expectedFiles = [
   ['index.html', 'the page'],
   ['tuner.js', "the page's script"],
   ['tuner-display.js', 'the canvas that draws the display'],
+  ['tuner-cues.js', "the announcer's sentences and the vibration"],
   ['tuner-worklet.js', 'the AudioWorklet'],
   ['tuner.css', 'the style sheet'],
   ['palette.css', "the display's colours and size for the style sheet"],

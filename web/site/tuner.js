@@ -14,6 +14,7 @@ const messages = {
 };
 
 const referenceKey = 'orvanta.referenceHz';
+const vibrateKey = 'orvanta.vibrateWhenInTune'; // "1" when on
 const pollMilliseconds = 20; // how often the page asks the worklet for new analyses
 const doubleTapMilliseconds = 400; // the longest pause between the two taps of a double-tap
 const pageStepHz = 10; // what Page Up and Page Down move the reference by
@@ -27,6 +28,9 @@ const page = {
   start: document.getElementById('start'),
   stop: document.getElementById('stop'),
   deviceChoice: document.getElementById('device-choice'),
+  vibrateChoice: document.getElementById('vibrate-choice'),
+  vibrate: document.getElementById('vibrate'),
+  announcer: document.getElementById('announcer'),
   device: document.getElementById('device'),
   unit: document.getElementById('unit'),
   referenceControl: document.getElementById('reference-control'),
@@ -41,6 +45,7 @@ let display = null;     // the TunerCanvas
 let listening = null;   // { context, stream, node, poll } while listening
 let latest = { frequencyHz: 0, cents: 0, noteNumber: -1, hasPitch: false }; // the newest analysis
 let ticking = null;     // the display's tick while it listens or fades
+let cues = null;        // the TunerCues
 
 function showMessage (text) {
   page.message.textContent = text;
@@ -107,7 +112,9 @@ function setReference (offeredHz) {
   draw();
 }
 
-/** Draws the editor and keeps its texts for assistive technology. */
+/** Draws the editor and keeps its texts for assistive technology; returns
+    the texts of the reading.
+*/
 function draw () {
   const texts = display.draw();
   const [note = '', readout = ''] = texts.reading;
@@ -119,6 +126,7 @@ function draw () {
     page.reference.textContent = texts.reference;
   if (page.unit.textContent !== texts.unit)
     page.unit.textContent = texts.unit;
+  return { note, readout };
 }
 
 /** The display's tick: runs while the page listens, and after Stop until the
@@ -126,7 +134,9 @@ function draw () {
 */
 function tick () {
   display.tick(latest);
-  draw();
+  const texts = draw();
+  if (listening !== null)
+    cues.update(latest, { ...texts, showHz: display.frameValues().showHz }, performance.now());
   if (listening === null && display.frameValues().holdLevel === 0) {
     clearInterval(ticking);
     ticking = null;
@@ -177,6 +187,21 @@ function watchReferenceKeys () {
       setReference(value() + whole);
     }
   }, { passive: false });
+}
+
+/** The "Vibrate when in tune" switch, where the browser can vibrate: off
+    at first, and remembered as the reference is.
+*/
+function watchVibrateChoice () {
+  if (typeof navigator.vibrate !== 'function')
+    return;
+  page.vibrate.checked = localStorage.getItem(vibrateKey) === '1';
+  cues.vibrate = page.vibrate.checked;
+  page.vibrate.addEventListener('change', () => {
+    cues.vibrate = page.vibrate.checked;
+    localStorage.setItem(vibrateKey, page.vibrate.checked ? '1' : '0');
+  });
+  page.vibrateChoice.hidden = false;
 }
 
 /** Keeps the canvas's backing store at the device pixels its box covers,
@@ -289,6 +314,7 @@ async function start () {
     });
 
     listening = { context, stream, node, poll };
+    cues.reset(performance.now());
     startTicking();
     page.stop.disabled = false;
     if (focusFollows)
@@ -458,6 +484,8 @@ async function init () {
   await Promise.all([document.fonts.load(`400 10px ${family}`), document.fonts.load(`700 10px ${family}`)]);
   display = new TunerCanvas(page.canvas, rules, geometry, family);
   showReference(storedReference());
+  cues = new TunerCues(page.announcer, (cents) => rules.orvanta_in_tune(cents) !== 0);
+  watchVibrateChoice();
   placeOverCanvas(page.unit, geometry.unitButton);
   placeOverCanvas(page.referenceControl, geometry.referenceControl);
   page.referenceControl.hidden = false;
