@@ -313,7 +313,28 @@ class TunerCanvas {
     c.restore();
   }
 
+  /** Everything a drawing depends on: the frame, the controls' states and
+      the backing store's size. */
+  drawnFrom () {
+    const f = this.frameValues();
+    const { valueHz, dragging, highlighted, down, focused } = this.controls;
+    return [f.frequencyHz, f.cents, f.noteNumber, f.hasPitch, f.holdLevel, f.showHz, valueHz, dragging, highlighted,
+      down, focused, this.canvas.width, this.canvas.height].join(' ');
+  }
+
+  /** Draws the editor, unless what it would draw is what it drew last;
+      returns the texts drawn.
+  */
   draw () {
+    const inputs = this.drawnFrom();
+    if (inputs === this.lastDrawnFrom)
+      return this.lastTexts;
+    this.lastDrawnFrom = inputs;
+    this.lastTexts = this.paint();
+    return this.lastTexts;
+  }
+
+  paint () {
     const c = this.context;
     const g = this.geometry;
     c.setTransform(this.deviceScale, 0, 0, this.deviceScale, 0, 0);
