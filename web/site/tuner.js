@@ -15,7 +15,6 @@ const messages = {
 
 const referenceKey = 'orvanta.referenceHz';
 const vibrateKey = 'orvanta.vibrateWhenInTune'; // "1" when on
-const pollMilliseconds = 20; // how often the page asks the worklet for new analyses
 const doubleTapMilliseconds = 400; // the longest pause between the two taps of a double-tap
 const pageStepHz = 10; // what Page Up and Page Down move the reference by
 const wheelNotch = 120; // a wheel's notch in WheelEvent.wheelDelta
@@ -42,7 +41,7 @@ const page = {
 let tunerModule = null; // WebAssembly.Module, compiled once
 let rules = null;       // the module's exports on the page: the reference rule and the display
 let display = null;     // the TunerCanvas
-let listening = null;   // { context, stream, node, poll } while listening
+let listening = null;   // { context, stream, node } while listening
 let latest = { frequencyHz: 0, cents: 0, noteNumber: -1, hasPitch: false }; // the newest analysis
 let ticking = null;     // the display's tick while it listens or fades
 let cues = null;        // the TunerCues
@@ -133,6 +132,10 @@ function draw () {
     held reading has faded.
 */
 function tick () {
+  // The analyses since the last tick arrive before the next one: one
+  // message each way a tick, which in silence is nearly all the page does.
+  if (listening !== null)
+    listening.node.port.postMessage({ type: 'poll' });
   display.tick(latest);
   const texts = draw();
   if (listening !== null)
@@ -305,7 +308,6 @@ async function start () {
         latest = readings[readings.length - 1];
     };
     context.createMediaStreamSource(stream).connect(node).connect(context.destination);
-    const poll = setInterval(() => node.port.postMessage({ type: 'poll' }), pollMilliseconds);
 
     const [track] = stream.getAudioTracks();
     track.addEventListener('ended', () => {
@@ -313,7 +315,7 @@ async function start () {
       showMessage(messages.unplugged);
     });
 
-    listening = { context, stream, node, poll };
+    listening = { context, stream, node };
     cues.reset(performance.now());
     startTicking();
     page.stop.disabled = false;
@@ -339,7 +341,6 @@ async function start () {
 function stop () {
   if (listening === null)
     return;
-  clearInterval(listening.poll);
   listening.stream.getTracks().forEach((t) => t.stop());
   listening.node.port.onmessage = null;
   listening.context.close();
