@@ -11,7 +11,6 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const site = require('./site');
-const wav = require('./wav');
 
 const [siteDir, , workDir] = process.argv.slice(2);
 const categories = ['accessibility', 'best-practices', 'seo', 'performance'];
@@ -42,11 +41,7 @@ async function axeViolations (page) {
 }
 
 async function main () {
-  fs.mkdirSync(workDir, { recursive: true });
-  const mic = path.join(workDir, 'mic-440.wav');
-  wav.write(mic, 48000, wav.tone(440, 48000, 2.0), 16);
-  const served = await site.serve(path.resolve(siteDir));
-  const browser = await site.launch([...site.fakeMicrophone(mic), '--remote-debugging-port=0']);
+  const { served, browser } = await site.servedWithA440(siteDir, workDir, ['--remote-debugging-port=0']);
   const port = Number(new URL(browser.wsEndpoint()).port);
   const { lighthouse, desktopConfig } = await lighthouseModules();
   const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -87,10 +82,7 @@ async function main () {
       throw new Error(problems.join('\n'));
   }]);
 
-  cases.push(['closing', async () => {
-    await site.close(browser);
-    served.server.close();
-  }]);
+  cases.push(site.closing(browser, served));
   await site.run(cases);
 }
 

@@ -112,10 +112,7 @@ async function main () {
       await page.close();
     }],
 
-    ['closing', async () => {
-      await site.close(browser);
-      served.server.close();
-    }]
+    site.closing(browser, served)
   ]);
 }
 

@@ -6,11 +6,9 @@
 //   node keyboard.js SITE_DIR ORVANTA_ANALYZE WORK_DIR
 'use strict';
 
-const fs = require('node:fs');
 const path = require('node:path');
 const site = require('./site');
 const png = require('./png');
-const wav = require('./wav');
 
 const [siteDir, , workDir] = process.argv.slice(2);
 const { phone, desktop } = site.viewports;
@@ -80,11 +78,7 @@ async function ringContrast (page, selector, before, after) {
 }
 
 async function main () {
-  fs.mkdirSync(workDir, { recursive: true });
-  const mic = path.join(workDir, 'mic-440.wav');
-  wav.write(mic, 48000, wav.tone(440, 48000, 2.0), 16);
-  const served = await site.serve(path.resolve(siteDir));
-  const browser = await site.launch(site.fakeMicrophone(mic));
+  const { served, browser } = await site.servedWithA440(siteDir, workDir);
 
   await site.run([
     ['the reference is a slider that Tab reaches, with its keys', async () => {
@@ -161,10 +155,7 @@ async function main () {
       await page.close();
     }],
 
-    ['closing', async () => {
-      await site.close(browser);
-      served.server.close();
-    }]
+    site.closing(browser, served)
   ]);
 }
 

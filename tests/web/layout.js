@@ -190,10 +190,7 @@ async function main () {
       }
     }],
 
-    ['closing', async () => {
-      await site.close(browser);
-      served.server.close();
-    }]
+    site.closing(browser, served)
   ]);
 }
 

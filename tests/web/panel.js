@@ -9,7 +9,6 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const site = require('./site');
-const wav = require('./wav');
 
 const [siteDir, , workDir] = process.argv.slice(2);
 const geometry = JSON.parse(fs.readFileSync(path.join(siteDir, 'display-geometry.json'), 'utf8'));
@@ -27,11 +26,7 @@ const boxOf = (page, selector) => page.$eval(selector, (e) => {
 });
 
 async function main () {
-  fs.mkdirSync(workDir, { recursive: true });
-  const mic = path.join(workDir, 'mic-440.wav');
-  wav.write(mic, 48000, wav.tone(440, 48000, 2.0), 16);
-  const served = await site.serve(path.resolve(siteDir));
-  const browser = await site.launch(site.fakeMicrophone(mic));
+  const { served, browser } = await site.servedWithA440(siteDir, workDir);
 
   await site.run([
     ['Start, Stop and the input list wear the panel\'s colours', async () => {
@@ -125,10 +120,7 @@ async function main () {
       await page.close();
     }],
 
-    ['closing', async () => {
-      await site.close(browser);
-      served.server.close();
-    }]
+    site.closing(browser, served)
   ]);
 }
 

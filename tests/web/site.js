@@ -253,6 +253,24 @@ async function openedIn (browser, served, viewport, before = async () => {}) {
   return page;
 }
 
+/** The site served, and a Chromium whose fake microphone plays 440 Hz in
+    a loop (from WORK_DIR/mic-440.wav), with `args` added. */
+async function servedWithA440 (siteDir, workDir, args = []) {
+  const wav = require('./wav');
+  fs.mkdirSync(workDir, { recursive: true });
+  const mic = path.join(workDir, 'mic-440.wav');
+  wav.write(mic, 48000, wav.tone(440, 48000, 2.0), 16);
+  const served = await serve(path.resolve(siteDir));
+  const browser = await launch([...fakeMicrophone(mic), ...args]);
+  return { served, browser };
+}
+
+/** The last case of a script: closes its browser and its server. */
+const closing = (browser, served) => ['closing', async () => {
+  await close(browser);
+  served.server.close();
+}];
+
 /** Waits until the page's tuner is drawn. */
 async function tunerDrawn (page) {
   await page.waitForFunction(() => typeof display !== 'undefined' && display !== null
@@ -300,5 +318,5 @@ async function listensAndShows (page, note) {
 
 module.exports = {
   serve, freePort, answers, startServer, stopServer, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run,
-  holdBack, viewports, openedIn, tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
+  holdBack, viewports, openedIn, servedWithA440, closing, tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
 };
