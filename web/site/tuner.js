@@ -452,8 +452,6 @@ function watchPointer () {
     draw();
   });
 
-  watchReferenceKeys();
-
   stage.addEventListener('dblclick', (event) => {
     if (TunerCanvas.inside(g.referenceControl, display.editorPoint(event)))
       setReference(keptReference(NaN));
@@ -492,6 +490,7 @@ async function init () {
   page.referenceControl.hidden = false;
   watchSize();
   watchPointer();
+  watchReferenceKeys();
   page.start.disabled = false;
   page.status.textContent = '';
 
