@@ -144,4 +144,9 @@ extern "C"
     {
         return ReferencePitch::constrain (offeredHz);
     }
+
+    int32_t orvanta_in_tune (float cents)
+    {
+        return DisplayModel::isInTune (cents) ? 1 : 0;
+    }
 }

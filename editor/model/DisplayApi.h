@@ -143,6 +143,9 @@ extern "C"
 */
     float orvanta_reference_constrain (float offeredHz);
 
+    /** Whether a reading of `cents` off its note is in tune (1) or not (0). */
+    int32_t orvanta_in_tune (float cents);
+
 #ifdef __cplusplus
 }
 #endif

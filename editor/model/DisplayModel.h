@@ -64,6 +64,14 @@ namespace DisplayModel
     constexpr float amberCents = 12.0f;
     constexpr float redCents = 50.0f;
 
+    /** The most cents off at which a reading counts as in tune, for whatever
+        tells the musician so without the gauge.
+    */
+    constexpr float inTuneCents = 3.0f;
+
+    /** Whether a reading of `cents` off its note is in tune. */
+    constexpr bool isInTune (float cents) noexcept { return cents >= -inTuneCents && cents <= inTuneCents; }
+
     /** Cents off at which the in-tune glow, the lit line and the lit ring end. */
     constexpr float glowEndCents = 10.0f;
 

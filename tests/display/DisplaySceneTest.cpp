@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 using DisplayScene::Operation;
 using Kind = DisplayScene::Operation::Kind;
@@ -234,4 +235,8 @@ TEST (DisplayApi, TickAndReferenceFollowTheModel)
     EXPECT_EQ (orvanta_reference_drag (440.0f, 100.0f, 94.0f), 442.0f);
     EXPECT_EQ (orvanta_reference_constrain (409.6f), 410.0f);
     EXPECT_EQ (orvanta_reference_constrain (std::nanf ("")), 440.0f);
+
+    // In tune up to 3 cents either way, and nothing past it.
+    for (const auto [cents, inTune] : { std::pair { 0.0f, 1 }, { 3.0f, 1 }, { -3.0f, 1 }, { 3.01f, 0 }, { -3.01f, 0 }, { 50.0f, 0 }, { std::nanf (""), 0 } })
+        EXPECT_EQ (orvanta_in_tune (cents), inTune) << cents;
 }

@@ -210,6 +210,67 @@ async function run (cases) {
   process.exit(failed === 0 ? 0 : 1);
 }
 
+/** Holds back the page's requests for the site's files named in `names`
+    (as "orvanta.wasm") until `release()`, through request interception;
+    every other request goes on at once. Call before the page loads.
+*/
+async function holdBack (page, names) {
+  const held = [];
+  let released = false;
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const name = new URL(request.url()).pathname.replace(/^\//, '');
+    if (! released && names.includes(name))
+      held.push(request);
+    else
+      request.continue();
+  });
+  return {
+    held: () => held.map((r) => new URL(r.url()).pathname),
+    release: () => {
+      released = true;
+      held.splice(0).forEach((r) => r.continue());
+    }
+  };
+}
+
+/** The sizes the cases look at the page in: a phone held upright and
+    turned, and a desktop window. */
+const viewports = {
+  phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  phoneTurned: { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
+  desktop: { width: 1280, height: 800, deviceScaleFactor: 1 }
+};
+
+/** A page in a browser context of its own (nothing stored from another
+    case), at `viewport`; `before(page)` runs before it loads.
+*/
+async function openedIn (browser, served, viewport, before = async () => {}) {
+  const page = await watchedPage(await browser.createBrowserContext());
+  await page.setViewport(viewport);
+  await before(page);
+  await page.goto(served.origin + '/', { waitUntil: 'load' });
+  return page;
+}
+
+/** The site served, and a Chromium whose fake microphone plays 440 Hz in
+    a loop (from WORK_DIR/mic-440.wav), with `args` added. */
+async function servedWithA440 (siteDir, workDir, args = []) {
+  const wav = require('./wav');
+  fs.mkdirSync(workDir, { recursive: true });
+  const mic = path.join(workDir, 'mic-440.wav');
+  wav.write(mic, 48000, wav.tone(440, 48000, 2.0), 16);
+  const served = await serve(path.resolve(siteDir));
+  const browser = await launch([...fakeMicrophone(mic), ...args]);
+  return { served, browser };
+}
+
+/** The last case of a script: closes its browser and its server. */
+const closing = (browser, served) => ['closing', async () => {
+  await close(browser);
+  served.server.close();
+}];
+
 /** Waits until the page's tuner is drawn. */
 async function tunerDrawn (page) {
   await page.waitForFunction(() => typeof display !== 'undefined' && display !== null
@@ -257,5 +318,5 @@ async function listensAndShows (page, note) {
 
 module.exports = {
   serve, freePort, answers, startServer, stopServer, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run,
-  tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
+  holdBack, viewports, openedIn, servedWithA440, closing, tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
 };

@@ -250,18 +250,15 @@ class TunerCanvas {
   get width () { return this.geometry.editor.width; }
   get height () { return this.geometry.editor.height; }
 
-  /** Sizes the canvas to `scale` editor pixels per CSS pixel, its backing
-      store in whole device pixels.
+  /** Gives the canvas a backing store of the device pixels it covers,
+      `deviceWidth` by `deviceHeight`, for `cssWidth` CSS pixels across.
   */
-  resize (scale) {
-    const ratio = window.devicePixelRatio || 1;
-    const deviceWidth = Math.max(1, Math.round(this.width * scale * ratio));
-    const deviceHeight = Math.max(1, Math.round(this.height * scale * ratio));
-    this.canvas.width = deviceWidth;
-    this.canvas.height = deviceHeight;
-    this.canvas.style.width = `${deviceWidth / ratio}px`;
-    this.canvas.style.height = `${deviceHeight / ratio}px`;
-    this.scale = scale;
+  resize (cssWidth, deviceWidth, deviceHeight) {
+    if (this.canvas.width !== deviceWidth || this.canvas.height !== deviceHeight) {
+      this.canvas.width = deviceWidth;
+      this.canvas.height = deviceHeight;
+    }
+    this.scale = cssWidth / this.width;
     this.deviceScale = deviceWidth / this.width;
     this.draw();
   }
@@ -316,7 +313,28 @@ class TunerCanvas {
     c.restore();
   }
 
+  /** Everything a drawing depends on: the frame, the controls' states and
+      the backing store's size. */
+  drawnFrom () {
+    const f = this.frameValues();
+    const { valueHz, dragging, highlighted, down, focused } = this.controls;
+    return [f.frequencyHz, f.cents, f.noteNumber, f.hasPitch, f.holdLevel, f.showHz, valueHz, dragging, highlighted,
+      down, focused, this.canvas.width, this.canvas.height].join(' ');
+  }
+
+  /** Draws the editor, unless what it would draw is what it drew last;
+      returns the texts drawn.
+  */
   draw () {
+    const inputs = this.drawnFrom();
+    if (inputs === this.lastDrawnFrom)
+      return this.lastTexts;
+    this.lastDrawnFrom = inputs;
+    this.lastTexts = this.paint();
+    return this.lastTexts;
+  }
+
+  paint () {
     const c = this.context;
     const g = this.geometry;
     c.setTransform(this.deviceScale, 0, 0, this.deviceScale, 0, 0);
