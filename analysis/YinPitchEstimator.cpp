@@ -10,6 +10,18 @@ namespace
     constexpr float curvatureGuard = 1.0e-6f;
     constexpr float refinementFactor = 0.5f;
 
+    /** The notes at the ends of the range are A1, whose frequency is the
+        longest-period divisor, and E6, this many semitones above it; each is
+        read across its whole width, up to half a semitone either way.
+    */
+    constexpr int semitonesFromA1ToE6 = 55;
+    constexpr double centsEitherWayOfANote = 50.0;
+
+    double centsToRatio (double cents) noexcept
+    {
+        return std::exp2 (cents / 1200.0);
+    }
+
     /** The squared differences of the first pairs of samples a lag apart:
         single-precision squares summed in order in double.
     */
@@ -42,6 +54,29 @@ namespace
         sum += lastSquare;
 
         return (float) sum;
+    }
+
+    /** The mean squared difference over every pair of samples a lag apart
+        that the window holds: lags past maxTau hold fewer pairs than the
+        curve's, so their sums are compared per pair.
+    */
+    double meanDifferenceOverTheWindow (const float* window, int lag) noexcept
+    {
+        const int pairs = YinPitchEstimator::windowLength - lag;
+        return differenceOverPairs (window, lag, pairs) / pairs;
+    }
+
+    /** The vertex of the parabola through three values a lag apart, the
+        middle one at the given lag, or that lag when they lie flat.
+    */
+    float parabolaVertex (int lag, double before, double at, double after) noexcept
+    {
+        const double den = (before - 2.0 * at) + after;
+
+        if (! (den > (double) curvatureGuard))
+            return (float) lag;
+
+        return (float) ((double) lag + (double) refinementFactor * (before - after) / den);
     }
 }
 
@@ -160,6 +195,101 @@ float YinPitchEstimator::refinePeriod (const float* c, int period, PeriodRange r
     return s0 >= s1 && s2 >= s1 ? (float) period : 0.0f;
 }
 
+int YinPitchEstimator::furthestBottomPastTheLongestEnd (double sampleRate) noexcept
+{
+    // The lag after it is looked at too, and the working arrays end at
+    // periodCap + 1, so no lag past that is ever looked at.
+    const double periodOfA1Flat = sampleRate / longestPeriodDivisor * centsToRatio (centsEitherWayOfANote);
+    return (int) std::min (std::ceil (periodOfA1Flat), (double) periodCap);
+}
+
+int YinPitchEstimator::furthestBottomPastTheShortestEnd (double sampleRate, PeriodRange range) noexcept
+{
+    // At least a sample past the end, as before the whole width was read,
+    // and never below lag 2, so that the lag before the bottom is lag 1.
+    const double e6Hz = longestPeriodDivisor * centsToRatio (100.0 * semitonesFromA1ToE6);
+    const double periodOfE6Sharp = sampleRate / (e6Hz * centsToRatio (centsEitherWayOfANote));
+    return std::max (2, std::min ((int) std::floor (periodOfE6Sharp), range.minTau - 1));
+}
+
+float YinPitchEstimator::refineAtTheLongestEnd (const float* window, const float* c, PeriodRange range,
+                                                double sampleRate) noexcept
+{
+    const int maxTau = range.maxTau;
+    double at = meanDifferenceOverTheWindow (window, maxTau);
+    double after = meanDifferenceOverTheWindow (window, maxTau + 1);
+
+    // A dip whose bottom is maxTau, or inside it, is refined as any period
+    // at the end.
+    if (! (after < at))
+        return deeperDipLiesBeyond (window, maxTau, range) ? 0.0f : refinePeriod (c, maxTau, range);
+
+    // Otherwise the curve is followed down to the bottom of the dip, no
+    // further than the lags A1's width reaches: a dip still falling there
+    // belongs to a lower note.
+    const int furthest = furthestBottomPastTheLongestEnd (sampleRate);
+    int bottom = maxTau + 1;
+    double before = at;
+    at = after;
+    after = meanDifferenceOverTheWindow (window, bottom + 1);
+
+    while (after < at)
+    {
+        if (bottom == furthest)
+            return 0.0f;
+
+        ++bottom;
+        before = at;
+        at = after;
+        after = meanDifferenceOverTheWindow (window, bottom + 1);
+    }
+
+    if (deeperDipLiesBeyond (window, bottom, range))
+        return 0.0f;
+
+    return parabolaVertex (bottom, before, at, after);
+}
+
+float YinPitchEstimator::refineAtTheShortestEnd (const float* c, PeriodRange range, double sampleRate) noexcept
+{
+    // The lags below minTau are already in the curve: it is followed down
+    // to the bottom of the dip, no further than the lags E6's width reaches.
+    const int furthest = furthestBottomPastTheShortestEnd (sampleRate, range);
+    int bottom = range.minTau;
+
+    while (bottom > furthest && c[bottom - 1] < c[bottom])
+        --bottom;
+
+    if (bottom == range.minTau && ! (c[bottom - 1] >= c[bottom]))
+        return refinePeriod (c, bottom, range);
+
+    if (c[bottom - 1] < c[bottom])
+        return 0.0f;
+
+    // A dip this short is a few tens of lags: a tone with jumps in it (a
+    // sawtooth or square made sample by sample) gives a V there, not a
+    // parabola, and the parabola through its three lowest lags lies up to a
+    // twelfth of a lag off. How far the lags beside them still bend says
+    // which it is, and the two vertices are weighed by it.
+    const double before = c[bottom - 1], at = c[bottom], after = c[bottom + 1];
+    const float parabola = parabolaVertex (bottom, before, at, after);
+
+    if (bottom < 3 || bottom + 2 > range.maxTau + 1)
+        return parabola;
+
+    const double bend = (before - 2.0 * at) + after;
+    const double bendBefore = (c[bottom - 2] - 2.0 * before) + at;
+    const double bendAfter = (at - 2.0 * after) + c[bottom + 2];
+    const double rise = std::max (before, after) - at;
+
+    if (! (bend > (double) curvatureGuard && rise > 0.0))
+        return parabola;
+
+    const double parabolaShare = std::clamp (2.0 * std::min (bendBefore, bendAfter) / bend, 0.0, 1.0);
+    const double v = (double) bottom + (before - after) / (2.0 * rise);
+    return (float) (parabolaShare * (double) parabola + (1.0 - parabolaShare) * v);
+}
+
 bool YinPitchEstimator::deeperDipLiesBeyond (const float* window, int period, PeriodRange range) noexcept
 {
     // A shorter period's own double could lie among the lags tried, and a
@@ -167,8 +297,9 @@ bool YinPitchEstimator::deeperDipLiesBeyond (const float* window, int period, Pe
     if (4 * period <= 3 * range.maxTau)
         return false;
 
-    // Summed here in both difference forms, so that both decide alike.
-    const int pairs = windowLength - range.maxTau;
+    // Summed here in both difference forms, so that both decide alike. A
+    // period past maxTau has fewer pairs in the window.
+    const int pairs = windowLength - std::max (period, range.maxTau);
     const double atPeriod = differenceOverPairs (window, period, pairs) / pairs;
 
     // Lags further out have fewer pairs in the window, so the mean of each
@@ -185,6 +316,27 @@ bool YinPitchEstimator::deeperDipLiesBeyond (const float* window, int period, Pe
     }
 
     return false;
+}
+
+float YinPitchEstimator::refineChosenPeriod (const float* window, int period, PeriodRange range,
+                                             double sampleRate) const noexcept
+{
+    const float* c = normalised.data();
+
+    // Where the cap shortens the range, the lags past it are not A1's, and
+    // the end keeps its one sample.
+    if (period == range.maxTau && range.maxTau < periodCap)
+        return refineAtTheLongestEnd (window, c, range, sampleRate);
+
+    // A dip that goes on deeper past the longest end is a tone below the
+    // range, and the period chosen on its way down is not its pitch.
+    if (deeperDipLiesBeyond (window, period, range))
+        return 0.0f;
+
+    if (period == range.minTau)
+        return refineAtTheShortestEnd (c, range, sampleRate);
+
+    return refinePeriod (c, period, range);
 }
 
 float YinPitchEstimator::estimate (const float* window, double sampleRate) noexcept
@@ -217,12 +369,10 @@ float YinPitchEstimator::estimate (const float* window, double sampleRate) noexc
 
     const int period = choosePeriod (normalised.data(), range);
 
-    // A dip that goes on deeper past the longest end is a tone below the
-    // range, and the period chosen on its way down is not its pitch.
-    if (period == 0 || deeperDipLiesBeyond (window, period, range))
+    if (period == 0)
         return 0.0f;
 
-    const float refined = refinePeriod (normalised.data(), period, range);
+    const float refined = refineChosenPeriod (window, period, range, sampleRate);
 
     if (! (refined > 0.0f))
         return 0.0f;

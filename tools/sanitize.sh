@@ -47,7 +47,7 @@ for kind in "${kinds[@]}"; do
     # read past the range.
     filter=()
     if [ "$kind" = thread ]; then
-        filter=(--gtest_filter=-Rates/RangeEdgeTest.*:Rates/InsideTheRangeTest.*)
+        filter=(--gtest_filter=-Rates/RangeEdgeTest.*:Rates/InsideTheRangeTest.*:Rates/EndNoteWidthTest.*)
     fi
 
     start=$(date +%s)
