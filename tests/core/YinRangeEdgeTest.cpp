@@ -344,7 +344,8 @@ namespace
 
     struct WidthTone
     {
-        int cents; // from A1 for the low tones, from E6 for the high ones
+        bool aboutE6; // else about A1
+        int cents;    // from that note
         double frequencyHz;
         bool withinTheWidth;
     };
@@ -359,14 +360,14 @@ namespace
 
         for (int cents = 0; cents <= 50; cents += 5)
         {
-            list.push_back ({ -cents, a1Hz * std::pow (2.0, -cents / 1200.0), true });
-            list.push_back ({ cents, e6Hz * std::pow (2.0, cents / 1200.0), true });
+            list.push_back ({ false, -cents, a1Hz * std::pow (2.0, -cents / 1200.0), true });
+            list.push_back ({ true, cents, e6Hz * std::pow (2.0, cents / 1200.0), true });
         }
 
         for (int cents = 55; cents <= 1200; cents += (cents < 100 ? 5 : 25))
         {
-            list.push_back ({ -cents, a1Hz * std::pow (2.0, -cents / 1200.0), false });
-            list.push_back ({ cents, e6Hz * std::pow (2.0, cents / 1200.0), false });
+            list.push_back ({ false, -cents, a1Hz * std::pow (2.0, -cents / 1200.0), false });
+            list.push_back ({ true, cents, e6Hz * std::pow (2.0, cents / 1200.0), false });
         }
 
         return list;
@@ -381,13 +382,17 @@ TEST_P (EndNoteWidthTest, A1AndE6ReadFromFiftyCentsOutAndNothingWrongBeyond)
     const double rate = GetParam();
     const auto list = widthTones();
 
+    // Where the period cap sets the floor, A1 lies below it, and only E6 is
+    // one of the notes at the ends.
+    const bool capped = YinPitchEstimator::periodRangeFor (rate).maxTau == YinPitchEstimator::periodCap;
+
     for (const auto& shape : widthShapes)
     {
         for (size_t i = 0; i < list.size(); ++i)
         {
             const auto& tone = list[i];
 
-            if (tone.frequencyHz > e6Hz && tone.cents > shape.checkedCentsPastE6)
+            if ((tone.aboutE6 && tone.cents > shape.checkedCentsPastE6) || (capped && ! tone.aboutE6))
                 continue;
 
             const auto take = shape.make (tone.frequencyHz, rate, 5.0 * (double) i);
@@ -400,7 +405,7 @@ TEST_P (EndNoteWidthTest, A1AndE6ReadFromFiftyCentsOutAndNothingWrongBeyond)
                 {
                     const float reading = estimator.estimate (take.data() + hop * hopLength, rate);
                     const auto where = testing::Message()
-                                       << shape.kind << " " << (tone.frequencyHz < 200.0 ? "A1 " : "E6 ")
+                                       << shape.kind << " " << (tone.aboutE6 ? "E6 " : "A1 ")
                                        << std::showpos << tone.cents << std::noshowpos << " ct ("
                                        << tone.frequencyHz << " Hz, " << rate / tone.frequencyHz << " samples), hop "
                                        << hop << ", reads " << reading << " Hz, " << formName (form) << " form";
@@ -422,4 +427,4 @@ TEST_P (EndNoteWidthTest, A1AndE6ReadFromFiftyCentsOutAndNothingWrongBeyond)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, EndNoteWidthTest, testing::Values (44100.0, 48000.0, 96000.0), rateName);
+INSTANTIATE_TEST_SUITE_P (Rates, EndNoteWidthTest, testing::ValuesIn (edgeRates), rateName);
