@@ -62,8 +62,30 @@ namespace
     */
     double meanDifferenceOverTheWindow (const float* window, int lag) noexcept
     {
+        // In four sums that do not wait on each other: a dip followed far
+        // past maxTau takes a few dozen of these.
         const int pairs = YinPitchEstimator::windowLength - lag;
-        return differenceOverPairs (window, lag, pairs) / pairs;
+        double partial[4] = {};
+        int j = 0;
+
+        for (; j + 4 <= pairs; j += 4)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const float delta = window[j + k] - window[j + k + lag];
+                const float square = delta * delta;
+                partial[k] += square;
+            }
+        }
+
+        for (; j < pairs; ++j)
+        {
+            const float delta = window[j] - window[j + lag];
+            const float square = delta * delta;
+            partial[0] += square;
+        }
+
+        return ((partial[0] + partial[1]) + (partial[2] + partial[3])) / pairs;
     }
 
     /** The vertex of the parabola through three values a lag apart, the
