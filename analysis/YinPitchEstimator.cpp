@@ -17,6 +17,13 @@ namespace
     constexpr int semitonesFromA1ToE6 = 55;
     constexpr double centsEitherWayOfANote = 50.0;
 
+    /** A dip at the shortest end whose lags beside its three lowest still
+        bend at least this share of the bend at its bottom is smooth, and its
+        vertex is the parabola's alone; one that bends less is weighed
+        towards a V, as far as one that is straight beside its bottom.
+    */
+    constexpr double smoothBendShare = 0.5;
+
     double centsToRatio (double cents) noexcept
     {
         return std::exp2 (cents / 1200.0);
@@ -257,7 +264,7 @@ float YinPitchEstimator::refineAtTheLongestEnd (const float* window, const float
 
     while (after < at)
     {
-        if (bottom == furthest)
+        if (bottom >= furthest)
             return 0.0f;
 
         ++bottom;
@@ -282,6 +289,8 @@ float YinPitchEstimator::refineAtTheShortestEnd (const float* c, PeriodRange ran
     while (bottom > furthest && c[bottom - 1] < c[bottom])
         --bottom;
 
+    // Where minTau is already the furthest bottom (a range that starts at
+    // lag 2), a dip falling below it is left to the rule of one sample.
     if (bottom == range.minTau && ! (c[bottom - 1] >= c[bottom]))
         return refinePeriod (c, bottom, range);
 
@@ -307,9 +316,11 @@ float YinPitchEstimator::refineAtTheShortestEnd (const float* c, PeriodRange ran
     if (! (bend > (double) curvatureGuard && rise > 0.0))
         return parabola;
 
-    const double parabolaShare = std::clamp (2.0 * std::min (bendBefore, bendAfter) / bend, 0.0, 1.0);
-    const double v = (double) bottom + (before - after) / (2.0 * rise);
-    return (float) (parabolaShare * (double) parabola + (1.0 - parabolaShare) * v);
+    // Two lines of equal and opposite slope through the three lags meet at
+    // the V's vertex, within half a lag of the bottom.
+    const double parabolaShare = std::clamp (std::min (bendBefore, bendAfter) / (smoothBendShare * bend), 0.0, 1.0);
+    const double vee = (double) bottom + (before - after) / (2.0 * rise);
+    return (float) (parabolaShare * (double) parabola + (1.0 - parabolaShare) * vee);
 }
 
 bool YinPitchEstimator::deeperDipLiesBeyond (const float* window, int period, PeriodRange range) noexcept

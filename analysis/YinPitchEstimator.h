@@ -120,10 +120,12 @@ public:
                                         double sampleRate) noexcept;
 
     /** The refined period of a dip chosen at minTau, or 0: the normalised
-        curve is followed down below minTau to the bottom of the dip, which
-        is refined from the three lags around it; a dip still falling at the
-        furthest bottom is no pitch. Where the curve does not fall below
-        minTau, the period is refined as refinePeriod does.
+        curve is followed down below minTau to the bottom of the dip (which
+        may be minTau itself), and a dip still falling at the furthest bottom
+        is no pitch. The vertex is taken from the three lags around the
+        bottom, the parabola's weighed against a V's by how much the lags
+        beside them still bend. Where minTau is the furthest bottom and the
+        curve falls below it, the period is refined as refinePeriod does.
     */
     static float refineAtTheShortestEnd (const float* normalised, PeriodRange range, double sampleRate) noexcept;
 
