@@ -17,6 +17,12 @@ namespace
     constexpr int semitonesFromA1ToE6 = 55;
     constexpr double centsEitherWayOfANote = 50.0;
 
+    /** Past maxTau, noise can stop the curve's fall for a lag or two: the
+        bottom of a dip is the lowest lag with none lower for this many cents
+        of A1's period after it.
+    */
+    constexpr double bottomConfirmationCents = 10.0;
+
     /** A dip at the shortest end whose lags beside its three lowest still
         bend at least this share of the bend at its bottom is smooth, and its
         vertex is the parabola's alone; one that bends less is weighed
@@ -253,30 +259,44 @@ float YinPitchEstimator::refineAtTheLongestEnd (const float* window, const float
     if (! (after < at))
         return deeperDipLiesBeyond (window, maxTau, range) ? 0.0f : refinePeriod (c, maxTau, range);
 
-    // Otherwise the curve is followed down to the bottom of the dip, no
-    // further than the lags A1's width reaches: a dip still falling there
-    // belongs to a lower note.
+    // Otherwise the curve is followed down to the bottom of the dip, which
+    // must lie no further than the lags A1's width reaches: a dip still
+    // falling past them belongs to a lower note. The lags a little further
+    // on are looked at to tell a bottom from a bump, never one past the
+    // working arrays' last.
     const int furthest = furthestBottomPastTheLongestEnd (sampleRate);
+    const double periodOfA1 = sampleRate / longestPeriodDivisor;
+    const int confirmation = (int) std::ceil (periodOfA1 * (centsToRatio (bottomConfirmationCents) - 1.0));
+    const int lastLag = std::min (furthest + confirmation, periodCap + 1);
+
     int bottom = maxTau + 1;
     double before = at;
-    at = after;
+    double lowest = after;
     after = meanDifferenceOverTheWindow (window, bottom + 1);
+    double previous = lowest;
 
-    while (after < at)
+    for (int lag = bottom + 1; lag <= bottom + confirmation && lag <= lastLag; ++lag)
     {
-        if (bottom >= furthest)
-            return 0.0f;
+        const double value = lag == bottom + 1 ? after : meanDifferenceOverTheWindow (window, lag);
 
-        ++bottom;
-        before = at;
-        at = after;
-        after = meanDifferenceOverTheWindow (window, bottom + 1);
+        if (value < lowest)
+        {
+            if (lag > furthest)
+                return 0.0f;
+
+            bottom = lag;
+            before = previous;
+            lowest = value;
+            after = meanDifferenceOverTheWindow (window, bottom + 1);
+        }
+
+        previous = value;
     }
 
     if (deeperDipLiesBeyond (window, bottom, range))
         return 0.0f;
 
-    return parabolaVertex (bottom, before, at, after);
+    return parabolaVertex (bottom, before, lowest, after);
 }
 
 float YinPitchEstimator::refineAtTheShortestEnd (const float* c, PeriodRange range, double sampleRate) noexcept

@@ -110,11 +110,13 @@ public:
     /** The refined period of a dip chosen at maxTau, or 0. Where the mean
         squared difference over the window still falls from maxTau to the
         lag after it, the dip is followed down, past the range, to its bottom
-        and refined from the three lags around it, all summed directly from
-        the window in either difference form; a dip still falling at the
-        furthest bottom, or with a deeper one beyond it, is no pitch.
-        Otherwise the period is refined on the curve as refinePeriod does.
-        Reads the window up to lag furthestBottomPastTheLongestEnd + 1.
+        (the lowest lag with none lower for ten cents of A1's period after
+        it) and refined from the three lags around it, all summed directly
+        from the window in either difference form; a dip whose bottom lies
+        past the furthest bottom, or with a deeper one beyond it, is no
+        pitch. Otherwise the period is refined on the curve as refinePeriod
+        does. Reads lags up to ten cents past the furthest bottom, never past
+        periodCap + 1.
     */
     static float refineAtTheLongestEnd (const float* window, const float* normalised, PeriodRange range,
                                         double sampleRate) noexcept;

@@ -428,3 +428,41 @@ TEST_P (EndNoteWidthTest, A1AndE6ReadFromFiftyCentsOutAndNothingWrongBeyond)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EndNoteWidthTest, testing::ValuesIn (edgeRates), rateName);
+
+// Below A1's width, noise puts small bumps on the falling curve past maxTau:
+// a bump is not the dip's bottom, and the tone reads nothing rather than A1.
+TEST_P (EndNoteWidthTest, TonesBelowA1InNoiseReadNothingWrong)
+{
+    const double rate = GetParam();
+
+    if (YinPitchEstimator::periodRangeFor (rate).maxTau == YinPitchEstimator::periodCap)
+        GTEST_SKIP() << "the cap sets the floor, above A1";
+
+    for (int cents : { -100, -90, -80, -70, -60 })
+    {
+        const double f0 = a1Hz * std::pow (2.0, cents / 1200.0);
+
+        for (unsigned seed = 1; seed <= 4; ++seed)
+        {
+            // White noise 20 dB below the sine, uniform in -a..a.
+            auto take = Signals::sine (f0, rate, takeLength, 0.5, 3.0 * seed);
+            const float noiseAmplitude = (float) (0.5 / std::sqrt (2.0) * std::sqrt (3.0) / 10.0);
+            const auto noise = Signals::whiteNoise (takeLength, noiseAmplitude, seed);
+
+            for (size_t k = 0; k < take.size(); ++k)
+                take[k] += noise[k];
+
+            YinPitchEstimator estimator;
+
+            for (int hop = 0; hop < hops; ++hop)
+            {
+                const float reading = estimator.estimate (take.data() + hop * hopLength, rate);
+
+                if (reading != 0.0f)
+                    EXPECT_LE (std::abs (centsOffAnyOctave (reading, f0)), 10.0)
+                        << "A1 " << cents << " ct in noise, seed " << seed << ", hop " << hop << ", reads " << reading
+                        << " Hz";
+            }
+        }
+    }
+}
