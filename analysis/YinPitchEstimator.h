@@ -95,10 +95,47 @@ public:
     */
     static float refinePeriod (const float* normalised, int period, PeriodRange range) noexcept;
 
+    /** The furthest lag past maxTau that the bottom of a dip may lie at and
+        still be read: the first whole lag at or past the period of A1 -50 ct,
+        and never past periodCap.
+    */
+    static int furthestBottomPastTheLongestEnd (double sampleRate) noexcept;
+
+    /** The furthest lag below minTau that the bottom of a dip may lie at and
+        still be read: the last whole lag at or before the period of E6 +50
+        ct, at least one lag below minTau and never below 2.
+    */
+    static int furthestBottomPastTheShortestEnd (double sampleRate, PeriodRange range) noexcept;
+
+    /** The refined period of a dip chosen at maxTau, or 0. Where the mean
+        squared difference over the window still falls from maxTau to the
+        lag after it, the dip is followed down, past the range, to its bottom
+        (the lowest lag with none lower for ten cents of A1's period after
+        it) and refined from the three lags around it, all summed directly
+        from the window in either difference form; a dip whose bottom lies
+        past the furthest bottom, or with a deeper one beyond it, is no
+        pitch. Otherwise the period is refined on the curve as refinePeriod
+        does. Reads lags up to ten cents past the furthest bottom, never past
+        periodCap + 1.
+    */
+    static float refineAtTheLongestEnd (const float* window, const float* normalised, PeriodRange range,
+                                        double sampleRate) noexcept;
+
+    /** The refined period of a dip chosen at minTau, or 0: the normalised
+        curve is followed down below minTau to the bottom of the dip (which
+        may be minTau itself), and a dip still falling at the furthest bottom
+        is no pitch. The vertex is taken from the three lags around the
+        bottom, the parabola's weighed against a V's by how much the lags
+        beside them still bend. Where minTau is the furthest bottom and the
+        curve falls below it, the period is refined as refinePeriod does.
+    */
+    static float refineAtTheShortestEnd (const float* normalised, PeriodRange range, double sampleRate) noexcept;
+
     /** True when a period chosen in the last quarter of the range sits on
         the flank of a dip beyond it: the mean squared difference at one of
         the lags maxTau + 2, + 4, + 8 ... up to a quarter of maxTau beyond,
-        over the pairs that fit, is below half the one at the period.
+        over the pairs that fit, is below half the one at the period (over
+        the pairs of the curve, or those that fit for a period past maxTau).
     */
     static bool deeperDipLiesBeyond (const float* window, int period, PeriodRange range) noexcept;
 
@@ -112,6 +149,9 @@ public:
     float estimate (const float* window, double sampleRate) noexcept;
 
 private:
+    /** The chosen period refined, or 0 when it is no pitch. */
+    float refineChosenPeriod (const float* window, int period, PeriodRange range, double sampleRate) const noexcept;
+
     DifferenceForm form;
     FastDifferenceFunction fastDifference;
     // Lags 0..maxTau and the one just past the range.

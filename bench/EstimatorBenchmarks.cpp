@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,14 @@ namespace
     using Form = YinPitchEstimator::DifferenceForm;
     constexpr int windowLength = YinPitchEstimator::windowLength;
 
-    /** A 196 Hz tone with eight harmonics falling off as 1 / k. */
-    std::vector<float> harmonicTone (double sampleRate)
+    /** A tone with eight harmonics falling off as 1 / k. */
+    std::vector<float> harmonicTone (double f0, double sampleRate)
     {
         std::vector<float> window ((size_t) windowLength, 0.0f);
 
         for (int k = 1; k <= 8; ++k)
         {
-            const auto partial = Signals::sine (196.0 * k, sampleRate, windowLength, 0.3 / k, 0.37 * k);
+            const auto partial = Signals::sine (f0 * k, sampleRate, windowLength, 0.3 / k, 0.37 * k);
 
             for (size_t i = 0; i < window.size(); ++i)
                 window[i] += partial[i];
@@ -41,7 +42,11 @@ namespace
         return {
             { "sine110", Signals::sine (110.0, sampleRate, windowLength, 0.5, 12.5) },
             { "sine440", Signals::sine (440.0, sampleRate, windowLength, 0.5, 12.5) },
-            { "harmonic196", harmonicTone (sampleRate) },
+            { "harmonic196", harmonicTone (196.0, sampleRate) },
+            // A1 in tune and 30 cents flat: at 44.1, 48 and 96 kHz their
+            // periods lie past the longest end, where the dip is followed.
+            { "harmonic55", harmonicTone (55.0, sampleRate) },
+            { "harmonic55flat30", harmonicTone (55.0 * std::exp2 (-30.0 / 1200.0), sampleRate) },
             { "noise", Signals::whiteNoise (windowLength, 0.5f, 7) },
         };
     }

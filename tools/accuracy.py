@@ -12,8 +12,9 @@ Tones: pure sines, harmonic tones, plucked-string decays and sines in white
 noise at 40, 20 and 10 dB SNR, on the notes E, G# and C of each octave from
 E1 up to E6, at 44.1, 48, 96 and 192 kHz, 1.5 s each; and, for the edges of
 the range, sines and harmonic tones on the notes about the lowest periods
-searched. Every tone comes from a fixed seed, so the same analyser writes
-the same report.
+searched and on E6, with A1 20 cents flat and E6 40 cents sharp, and the end
+notes in sample-by-sample sawtooth, square and triangle waves as well. Every
+tone comes from a fixed seed, so the same analyser writes the same report.
 
 Real instruments: every semitone of thirteen General MIDI instruments'
 usual ranges, rendered dry by fluidsynth from the FluidR3 soundfont at 44.1,
@@ -69,9 +70,16 @@ GROSS_CENTS = 50.0
 
 NAMES = ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"]
 # Around the lowest periods searched: A1 is 55 Hz, and at 192 kHz the period
-# cap puts the floor at 93.75 Hz, between F#2 and G2.
-EDGE_NOTES = [28, 32, 33, 36, 40, 42, 43, 88]
+# cap puts the floor at 93.75 Hz, between F#2 and G2. The notes at the ends,
+# A1 and E6, are read across their whole width: they are tried 20 cents flat
+# and 40 cents sharp as well (fractional notes), and in the sample-by-sample
+# shapes of simple test generators too.
+LOWEST_NOTE = 33
+TOP_NOTE = 88
+EDGE_NOTES = [28, 32, LOWEST_NOTE - 0.2, LOWEST_NOTE, 36, 40, 42, 43, TOP_NOTE, TOP_NOTE + 0.4]
 EDGE_KINDS = ["sine", "harmonic"]
+NAIVE_KINDS = ["sawtooth", "square", "triangle"]
+END_NOTES = [LOWEST_NOTE - 0.2, LOWEST_NOTE, TOP_NOTE, TOP_NOTE + 0.4]
 
 
 # Real instruments: every semitone of each one's usual range within E1..E6,
@@ -116,6 +124,17 @@ def note_name(n):
     return f"{NAMES[n % 12]}{n // 12 - 1}"
 
 
+def tone_label(n):
+    """A note's name, and its cents off the note when it lies between notes."""
+    whole = int(round(n))
+    cents = int(round((n - whole) * 100))
+    return note_name(whole) + (f" {cents:+d} ct" if cents else "")
+
+
+def edge_kinds(n):
+    return EDGE_KINDS + (NAIVE_KINDS if n in END_NOTES else [])
+
+
 def note_hz(n):
     return 440.0 * 2.0 ** ((n - 69) / 12.0)
 
@@ -154,6 +173,16 @@ def tone(kind, note, rate, rng):
             signal += amplitude * np.sin(2 * np.pi * n * f0 * t + rng.uniform(0, 2 * np.pi))
         if kind == "pluck":
             signal *= np.minimum(1.0, t * rate / 32.0)  # a short attack, not a click
+    elif kind in NAIVE_KINDS:
+        # Taken sample by sample, without band-limiting, as sox's synth and
+        # other simple generators make them.
+        position = np.mod(f0 * t + rng.uniform(0, 1), 1.0)
+        if kind == "sawtooth":
+            signal = 2 * position - 1
+        elif kind == "square":
+            signal = np.where(position < 0.5, -1.0, 1.0)
+        else:
+            signal = 1 - 4 * np.abs(position - 0.5)
     else:
         signal = np.sin(2 * np.pi * f0 * t + rng.uniform(0, 2 * np.pi))
         if kind.startswith("noise"):
@@ -203,7 +232,7 @@ def measure(tool, folder, job):
     run = subprocess.run([tool, path], capture_output=True, text=True)
     os.remove(path)
     if run.returncode != 0:
-        raise RuntimeError(f"orvanta-analyze failed on {kind} {note_name(note)} at {rate} Hz "
+        raise RuntimeError(f"orvanta-analyze failed on {kind} {tone_label(note)} at {rate} Hz "
                            f"(status {run.returncode}): {run.stderr.strip()}")
     readings = Readings()
     for line in run.stdout.splitlines()[1:]:
@@ -216,7 +245,7 @@ def measure(tool, folder, job):
         else:
             readings.unpitched += 1
     if readings.total() == 0:
-        raise RuntimeError(f"orvanta-analyze gave no settled analysis for {kind} {note_name(note)} at {rate} Hz")
+        raise RuntimeError(f"orvanta-analyze gave no settled analysis for {kind} {tone_label(note)} at {rate} Hz")
     return readings
 
 
@@ -310,12 +339,20 @@ def edge_reading(readings):
 
 
 def lowest_read(edges, rate):
-    """The lowest edge note whose sine is read right, with its median error."""
-    for note in EDGE_NOTES:
+    """The lowest whole edge note whose sine is read right, with its median error."""
+    for note in [n for n in EDGE_NOTES if n == int(n)]:
         r = edges[(rate, note, "sine")]
         if r.signed and not r.unpitched and abs(median_of(r)) <= READ_RIGHT_CENTS:
             return note, median_of(r)
     return None, None
+
+
+def floor_text(hz):
+    """The note a frequency lies in, and how far flat or sharp of it."""
+    position = 69 + 12 * math.log2(hz / 440.0)
+    note = int(round(position))
+    cents = (position - note) * 100
+    return f"{note_name(note)} {cents:+.0f} ct"
 
 
 def limits(edges):
@@ -327,19 +364,32 @@ def limits(edges):
         floors.append(f"{note_name(note)} at {listing([rate_text(r) for r in rates])} ({errors} ct)")
     capped = "".join(f" At {rate_text(rate)} the cap lifts the floor to {rate} / {PERIOD_CAP} = "
                      f"{rate / PERIOD_CAP:g} Hz." for rate in RATES if rate / PERIOD_CAP > LOWEST_HZ)
-    top = EDGE_NOTES[-1]
-    top_text = listing([f"{edge_reading(edges[(r, top, 'sine')])} at {rate_text(r)}" for r in RATES])
+    top_text = listing([f"{edge_reading(edges[(r, TOP_NOTE, 'sine')])} at {rate_text(r)}" for r in RATES])
     below_read = any(edges[(r, n, kind)].signed for r in RATES for n in EDGE_NOTES
-                     if lowest[r][0] is not None and n < lowest[r][0] for kind in EDGE_KINDS)
+                     if lowest[r][0] is not None and n < lowest[r][0] - 0.5 for kind in edge_kinds(n))
     below = "give no pitch or are read as the note at the floor" if below_read else "give no pitch"
+    capped_rates = [r for r in RATES if r / PERIOD_CAP > LOWEST_HZ]
+    capped_floors = listing([f"{rate_text(r)} the lowest read is {r / (PERIOD_CAP + 1):.2f} Hz, "
+                             f"{floor_text(r / (PERIOD_CAP + 1))}" for r in capped_rates])
     return (f"The periods searched run from about {LOWEST_HZ:g} Hz to {HIGHEST_HZ:g} Hz (the rate over each, "
-            f"truncated to whole samples), and the longest is capped at {PERIOD_CAP} samples.{capped} A period "
-            "chosen at either end is refined from the curve one lag beyond that end, and a tone whose period lies "
-            "further than a sample beyond an end reads no pitch. The lowest note read right (within "
+            f"truncated to whole samples), and the longest is capped at {PERIOD_CAP} samples.{capped} The notes "
+            f"at the ends, {note_name(LOWEST_NOTE)} and {note_name(TOP_NOTE)}, are read across their whole width: "
+            f"{note_name(LOWEST_NOTE)} reads from 50 cents flat, and {note_name(TOP_NOTE)} up to 50 cents sharp. A "
+            "period chosen at either end is followed past it to the bottom of its dip, as far as the whole lag "
+            f"about the period of {note_name(LOWEST_NOTE)} -50 ct or {note_name(TOP_NOTE)} +50 ct, and refined "
+            "there; a dip whose bottom lies past that lag reads no pitch. Where the cap shortens the range, the floor "
+            "stays where it was: a period chosen at the cap is refined from the curve one lag beyond, and a tone "
+            "whose period lies further than a sample beyond reads no pitch. No lag past the cap is looked at: "
+            f"in the {WINDOW}-sample window a longer lag would be compared over fewer pairs than its own length, "
+            f"less than one of its periods, and {note_name(LOWEST_NOTE)} lies far beyond it there in any case "
+            f"(its period is {capped_rates[-1] / LOWEST_HZ:.0f} samples at {rate_text(capped_rates[-1])}). At "
+            f"{capped_floors}. The lowest note read right (within "
             f"{READ_RIGHT_CENTS:g} cents) is {listing(floors)}; the notes below it {below}. At the top, "
-            f"{note_name(top)} ({note_hz(top):.1f} Hz) reads {top_text}. More than an octave above the shortest "
-            "period, a tone can still be read through a multiple of its period that lies in the range (3000 Hz at "
-            "48 kHz reads B, a twelfth down): that is outside what these edges mend.\n\n"
+            f"{note_name(TOP_NOTE)} ({note_hz(TOP_NOTE):.1f} Hz) reads {top_text}. More than an octave above the "
+            "shortest period, a tone can still be read through a multiple of its period that lies in the range "
+            "(3000 Hz at 48 kHz reads B, a twelfth down), and a sawtooth made sample by sample 40 cents above E6 "
+            "reads E5 at 96 and 192 kHz, an octave down, through two of its periods: that is outside what these "
+            "edges mend.\n\n"
             "The noisy signals are pure sines, the hardest case: a sine has one partial to carry its period, so "
             "noise only 10 dB below it moves the difference function's minimum by tens of cents (the noise 10 dB "
             "rows). The many partials of a voice, string or horn all repeat the same period and should hold it "
@@ -713,10 +763,12 @@ def report(version, rows, edges, octaves, instruments):
         "searched; the edges of the range are below.",
         "## The edges of the range",
         "What the notes about the lowest and highest periods searched are read as (most often), and their median "
-        "error against the note generated:",
+        f"error against the note generated; the notes at the ends, {note_name(LOWEST_NOTE)} and "
+        f"{note_name(TOP_NOTE)}, also 20 cents flat and 40 cents sharp, and in sawtooth, square and triangle waves "
+        "taken sample by sample without band-limiting, as simple generators such as sox's synth make them:",
         table(["note", "Hz", "signal"] + [rate_text(r) for r in RATES], ["---", "---:", "---"] + ["---"] * len(RATES),
-              [[note_name(n), f"{note_hz(n):.2f}", kind] + [edge_cell(edges[(r, n, kind)]) for r in RATES]
-               for n in EDGE_NOTES for kind in EDGE_KINDS]),
+              [[tone_label(n), f"{note_hz(n):.2f}", kind] + [edge_cell(edges[(r, n, kind)]) for r in RATES]
+               for n in EDGE_NOTES for kind in edge_kinds(n)]),
         limits(edges),
     ]
     parts += instrument_part(*instruments)
@@ -759,7 +811,7 @@ def main():
                     seed += 1
     for rate in RATES:
         for note in EDGE_NOTES:
-            for kind in EDGE_KINDS:
+            for kind in edge_kinds(note):
                 jobs.append((kind, note, rate, seed))
                 keys.append(("edge", rate, note, kind))
                 seed += 1

@@ -53,7 +53,7 @@ test_kind()
     # read past the range.
     local filter=()
     if [ "$kind" = thread ]; then
-        filter=(--gtest_filter=-Rates/RangeEdgeTest.*:Rates/InsideTheRangeTest.*)
+        filter=(--gtest_filter=-Rates/RangeEdgeTest.*:Rates/InsideTheRangeTest.*:Rates/EndNoteWidthTest.*)
     fi
 
     local start=$(date +%s)

@@ -271,6 +271,74 @@ TEST (YinRefinePeriod, ParabolaInsideTheRangeAndUpToASampleBeyondItsEnds)
     }
 }
 
+//==============================================================================
+// How far past either end a dip's bottom may lie: the whole lags about the
+// periods of A1 -50 ct and E6 +50 ct, never past the cap.
+TEST (YinFurthestBottom, LagsAboutTheEndNotesWidths)
+{
+    struct Case
+    {
+        double sampleRate;
+        int pastTheLongestEnd, pastTheShortestEnd;
+    };
+
+    // A1 -50 ct is 825.31, 898.30, 1796.60 and 2058.60 samples, E6 +50 ct
+    // 32.49, 35.37, 70.74 and 81.05 samples; at 2600 Hz minTau is 2.
+    const Case cases[] {
+        { 44100.0, 826, 32 },
+        { 48000.0, 899, 35 },
+        { 96000.0, 1797, 70 },
+        { 110000.0, 2048, 81 },
+        { 2600.0, 49, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto range = YinPitchEstimator::periodRangeFor (c.sampleRate);
+        EXPECT_EQ (YinPitchEstimator::furthestBottomPastTheLongestEnd (c.sampleRate), c.pastTheLongestEnd)
+            << c.sampleRate;
+        EXPECT_EQ (YinPitchEstimator::furthestBottomPastTheShortestEnd (c.sampleRate, range), c.pastTheShortestEnd)
+            << c.sampleRate;
+    }
+}
+
+// A dip chosen at minTau (36 at 48 kHz) and followed below it, on hand-made
+// curves: a V and a parabola with their vertex between the lags are both
+// found where they are.
+TEST (YinRefineAtTheShortestEnd, FollowsTheDipToItsBottom)
+{
+    constexpr double rate = 48000.0;
+    const auto range = YinPitchEstimator::periodRangeFor (rate);
+    ASSERT_EQ (range.minTau, 36);
+
+    struct Case
+    {
+        const char* name;
+        float (*shape) (float lag);
+        float expected;
+    };
+
+    const Case cases[] {
+        { "a V below minTau", [] (float lag) { return 0.02f + 0.1f * std::abs (lag - 35.3f); }, 35.3f },
+        { "a parabola below minTau", [] (float lag) { return 0.02f + 0.1f * (lag - 35.3f) * (lag - 35.3f); }, 35.3f },
+        { "a V at minTau", [] (float lag) { return 0.02f + 0.1f * std::abs (lag - 36.2f); }, 36.2f },
+        { "a parabola at minTau", [] (float lag) { return 0.02f + 0.1f * (lag - 36.2f) * (lag - 36.2f); }, 36.2f },
+        { "still falling at the furthest bottom", [] (float lag) { return 0.02f + 0.1f * std::abs (lag - 33.0f); },
+          0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> curve ((size_t) range.maxTau + 2, 0.9f);
+
+        for (int lag = 30; lag <= 42; ++lag)
+            curve[(size_t) lag] = c.shape ((float) lag);
+
+        EXPECT_NEAR (YinPitchEstimator::refineAtTheShortestEnd (curve.data(), range, rate), c.expected, 1.0e-4f)
+            << c.name;
+    }
+}
+
 TEST (YinNormalise, ZeroDifferencesGiveOne)
 {
     std::vector<float> d (11, 0.0f);

@@ -303,3 +303,166 @@ TEST_P (InsideTheRangeTest, ReadingsAreUnchangedBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, InsideTheRangeTest, testing::ValuesIn (edgeRates), rateName);
+
+//==============================================================================
+// The notes at the ends, A1 and E6, read across their whole width: a string
+// tuned up from 50 cents flat of A1 shows A1 all the way, and so does a tone
+// up to 50 cents sharp of E6, in pure tones and in the bright, naive shapes
+// of simple test generators. Beyond a note's width and up to an octave out,
+// a tone reads nothing or reads right.
+namespace
+{
+    constexpr double a1Hz = 55.0;
+    constexpr double e6Hz = 1318.5102276514797;
+
+    struct WidthShape
+    {
+        const char* kind;
+        std::vector<float> (*make) (double f0, double rate, double phase);
+
+        /** How far, in cents, a reading across the width may lie from the tone. */
+        double tolerance;
+
+        /** How far past E6 the tone is checked: a shape made sample by sample
+            aliases, and from about 1000 cents up its sample pattern repeats
+            over a few periods that lie inside the range (D7 at 44.1 kHz
+            reads G5), which no end decides.
+        */
+        int checkedCentsPastE6 = 1200;
+    };
+
+    const WidthShape widthShapes[] {
+        { "sine", tones[0].make, 2.0 },
+        { "harmonic", tones[1].make, 2.0 },
+        { "sawtooth", [] (double f0, double rate, double phase) { return Signals::sawtooth (f0, rate, takeLength, 0.5, phase); },
+          4.0, 600 },
+        { "square", [] (double f0, double rate, double phase) { return Signals::square (f0, rate, takeLength, 0.5, phase); },
+          4.0, 600 },
+        { "triangle", [] (double f0, double rate, double phase) { return Signals::triangle (f0, rate, takeLength, 0.5, phase); },
+          4.0, 600 },
+    };
+
+    struct WidthTone
+    {
+        bool aboutE6; // else about A1
+        int cents;    // from that note
+        double frequencyHz;
+        bool withinTheWidth;
+    };
+
+    /** Tones from A1 -50 ct to A1 and from E6 to E6 +50 ct in 5-cent steps,
+        and past them from 55 cents out to an octave: in 5-cent steps over the
+        first semitone, then in quarter semitones.
+    */
+    std::vector<WidthTone> widthTones()
+    {
+        std::vector<WidthTone> list;
+
+        for (int cents = 0; cents <= 50; cents += 5)
+        {
+            list.push_back ({ false, -cents, a1Hz * std::pow (2.0, -cents / 1200.0), true });
+            list.push_back ({ true, cents, e6Hz * std::pow (2.0, cents / 1200.0), true });
+        }
+
+        for (int cents = 55; cents <= 1200; cents += (cents < 100 ? 5 : 25))
+        {
+            list.push_back ({ false, -cents, a1Hz * std::pow (2.0, -cents / 1200.0), false });
+            list.push_back ({ true, cents, e6Hz * std::pow (2.0, cents / 1200.0), false });
+        }
+
+        return list;
+    }
+}
+
+class EndNoteWidthTest : public testing::TestWithParam<double>
+{};
+
+TEST_P (EndNoteWidthTest, A1AndE6ReadFromFiftyCentsOutAndNothingWrongBeyond)
+{
+    const double rate = GetParam();
+    const auto list = widthTones();
+
+    // Where the period cap sets the floor, A1 lies below it, and only E6 is
+    // one of the notes at the ends.
+    const bool capped = YinPitchEstimator::periodRangeFor (rate).maxTau == YinPitchEstimator::periodCap;
+
+    for (const auto& shape : widthShapes)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const auto& tone = list[i];
+
+            if ((tone.aboutE6 && tone.cents > shape.checkedCentsPastE6) || (capped && ! tone.aboutE6))
+                continue;
+
+            const auto take = shape.make (tone.frequencyHz, rate, 5.0 * (double) i);
+
+            for (auto form : { Form::fast, Form::straightforward })
+            {
+                YinPitchEstimator estimator (form);
+
+                for (int hop = 0; hop < hops; hop += hopStride (form))
+                {
+                    const float reading = estimator.estimate (take.data() + hop * hopLength, rate);
+                    const auto where = testing::Message()
+                                       << shape.kind << " " << (tone.aboutE6 ? "E6 " : "A1 ")
+                                       << std::showpos << tone.cents << std::noshowpos << " ct ("
+                                       << tone.frequencyHz << " Hz, " << rate / tone.frequencyHz << " samples), hop "
+                                       << hop << ", reads " << reading << " Hz, " << formName (form) << " form";
+
+                    if (tone.withinTheWidth)
+                    {
+                        EXPECT_GT (reading, 0.0f) << where;
+
+                        if (reading > 0.0f)
+                            EXPECT_LE (std::abs (centsOffAnyOctave (reading, tone.frequencyHz)), shape.tolerance) << where;
+                    }
+                    else if (reading != 0.0f)
+                    {
+                        EXPECT_LE (std::abs (centsOffAnyOctave (reading, tone.frequencyHz)), 10.0) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, EndNoteWidthTest, testing::ValuesIn (edgeRates), rateName);
+
+// Below A1's width, noise puts small bumps on the falling curve past maxTau:
+// a bump is not the dip's bottom, and the tone reads nothing rather than A1.
+TEST_P (EndNoteWidthTest, TonesBelowA1InNoiseReadNothingWrong)
+{
+    const double rate = GetParam();
+
+    if (YinPitchEstimator::periodRangeFor (rate).maxTau == YinPitchEstimator::periodCap)
+        GTEST_SKIP() << "the cap sets the floor, above A1";
+
+    for (int cents : { -100, -90, -80, -70, -60 })
+    {
+        const double f0 = a1Hz * std::pow (2.0, cents / 1200.0);
+
+        for (unsigned seed = 1; seed <= 4; ++seed)
+        {
+            // White noise 20 dB below the sine, uniform in -a..a.
+            auto take = Signals::sine (f0, rate, takeLength, 0.5, 3.0 * seed);
+            const float noiseAmplitude = (float) (0.5 / std::sqrt (2.0) * std::sqrt (3.0) / 10.0);
+            const auto noise = Signals::whiteNoise (takeLength, noiseAmplitude, seed);
+
+            for (size_t k = 0; k < take.size(); ++k)
+                take[k] += noise[k];
+
+            YinPitchEstimator estimator;
+
+            for (int hop = 0; hop < hops; ++hop)
+            {
+                const float reading = estimator.estimate (take.data() + hop * hopLength, rate);
+
+                if (reading != 0.0f)
+                    EXPECT_LE (std::abs (centsOffAnyOctave (reading, f0)), 10.0)
+                        << "A1 " << cents << " ct in noise, seed " << seed << ", hop " << hop << ", reads " << reading
+                        << " Hz";
+            }
+        }
+    }
+}

@@ -22,22 +22,52 @@ namespace Signals
         return samples;
     }
 
-    /** A sawtooth ramping from -amplitude to amplitude once a period, taken
-        sample by sample without band-limiting, so that its harmonics run up
-        to the Nyquist frequency and fold back from there.
+    /** A periodic shape taken sample by sample without band-limiting, as
+        simple test generators make it, so that its harmonics run up to the
+        Nyquist frequency and fold back from there. The shape maps the
+        position in the period, 0 up to 1, to -1..1.
     */
-    inline std::vector<float> sawtooth (double frequencyHz, double sampleRate, int length, double amplitude = 0.5,
-                                        double startSample = 0.0)
+    template <typename Shape>
+    std::vector<float> naiveShape (Shape shape, double frequencyHz, double sampleRate, int length, double amplitude,
+                                   double startSample)
     {
         std::vector<float> samples ((size_t) length);
 
         for (int i = 0; i < length; ++i)
         {
             const double cycles = frequencyHz * ((double) i + startSample) / sampleRate;
-            samples[(size_t) i] = (float) (amplitude * (2.0 * (cycles - std::floor (cycles)) - 1.0));
+            samples[(size_t) i] = (float) (amplitude * shape (cycles - std::floor (cycles)));
         }
 
         return samples;
+    }
+
+    /** A sawtooth ramping from -amplitude to amplitude once a period. */
+    inline std::vector<float> sawtooth (double frequencyHz, double sampleRate, int length, double amplitude = 0.5,
+                                        double startSample = 0.0)
+    {
+        return naiveShape ([] (double position) { return 2.0 * position - 1.0; }, frequencyHz, sampleRate, length,
+                           amplitude, startSample);
+    }
+
+    /** A square wave, at -amplitude for the first half of each period and at
+        amplitude for the second.
+    */
+    inline std::vector<float> square (double frequencyHz, double sampleRate, int length, double amplitude = 0.5,
+                                      double startSample = 0.0)
+    {
+        return naiveShape ([] (double position) { return position < 0.5 ? -1.0 : 1.0; }, frequencyHz, sampleRate,
+                           length, amplitude, startSample);
+    }
+
+    /** A triangle wave, rising from -amplitude to amplitude over the first
+        half of each period and falling back over the second.
+    */
+    inline std::vector<float> triangle (double frequencyHz, double sampleRate, int length, double amplitude = 0.5,
+                                        double startSample = 0.0)
+    {
+        return naiveShape ([] (double position) { return 1.0 - 4.0 * std::abs (position - 0.5); }, frequencyHz,
+                           sampleRate, length, amplitude, startSample);
     }
 
     /** Harmonics first..last of f0 below the Nyquist frequency, the k-th
