@@ -431,12 +431,10 @@ INSTANTIATE_TEST_SUITE_P (Rates, EndNoteWidthTest, testing::ValuesIn (edgeRates)
 
 // Below A1's width, noise puts small bumps on the falling curve past maxTau:
 // a bump is not the dip's bottom, and the tone reads nothing rather than A1.
+// Where the cap sets the floor, these tones lie further below it still.
 TEST_P (EndNoteWidthTest, TonesBelowA1InNoiseReadNothingWrong)
 {
     const double rate = GetParam();
-
-    if (YinPitchEstimator::periodRangeFor (rate).maxTau == YinPitchEstimator::periodCap)
-        GTEST_SKIP() << "the cap sets the floor, above A1";
 
     for (int cents : { -100, -90, -80, -70, -60 })
     {
