@@ -53,7 +53,9 @@ phase_done "the native build and its packages"
 # sysroot. Each step's output goes to a log of its own, shown when the tests
 # that need it start. The chain runs as a job of its own (set -m), so that a
 # failure anywhere ends it with all its compilers.
-steps_dir="$build_dir/background-builds"
+# Beside the build folders, not in one: web.start checks that nothing in
+# build/ changes while it runs.
+steps_dir="$root/build-background"
 rm -rf "$steps_dir"
 mkdir -p "$steps_dir"
 build_step()
