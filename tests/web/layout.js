@@ -15,8 +15,7 @@ const [siteDir, , workDir] = process.argv.slice(2);
 const geometry = JSON.parse(fs.readFileSync(path.join(siteDir, 'display-geometry.json'), 'utf8'));
 const { phone, phoneTurned, desktop } = site.viewports;
 
-/** display-geometry.json's "AARRGGBB" as [r, g, b]. */
-const rgbOf = (argb) => [2, 4, 6].map((at) => parseInt(argb.slice(at, at + 2), 16));
+const { rgbOf } = site;
 const background = rgbOf(geometry.palette.backgroundColour);
 
 /** Where the canvas is, against the view, and its backing store. */

@@ -73,7 +73,7 @@ async function listenTo (frequencyHz, expectedNote, expectedCents, served) {
           return { pixel: [...p.slice(0, 3)], colour: display.geometry.balls.find((b) => b.cents === 0).colour };
         });
         looks.push(ball.pixel);
-        wanted = [2, 4, 6].map((at) => parseInt(ball.colour.slice(at, at + 2), 16));
+        wanted = site.rgbOf(ball.colour);
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
       const pixel = [0, 1, 2].map((c) => median(looks.map((p) => p[c])));

@@ -16,7 +16,7 @@ const { phone, phoneTurned } = site.viewports;
 const smallestTarget = 44; // CSS pixels each way
 
 /** display-geometry.json's "AARRGGBB" as CSS's "rgb(r, g, b)". */
-const cssOf = (argb) => `rgb(${[2, 4, 6].map((at) => parseInt(argb.slice(at, at + 2), 16)).join(', ')})`;
+const cssOf = (argb) => `rgb(${site.rgbOf(argb).join(', ')})`;
 
 /** The box of an element and what is on top at its middle. */
 const boxOf = (page, selector) => page.$eval(selector, (e) => {

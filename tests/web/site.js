@@ -234,6 +234,9 @@ async function holdBack (page, names) {
   };
 }
 
+/** display-geometry.json's "AARRGGBB" colour as [r, g, b]. */
+const rgbOf = (argb) => [2, 4, 6].map((at) => parseInt(argb.slice(at, at + 2), 16));
+
 /** The sizes the cases look at the page in: a phone held upright and
     turned, and a desktop window. */
 const viewports = {
@@ -318,5 +321,5 @@ async function listensAndShows (page, note) {
 
 module.exports = {
   serve, freePort, answers, startServer, stopServer, launch, close, watchedPage, checkSameOrigin, checkNoErrors, run,
-  holdBack, viewports, openedIn, servedWithA440, closing, tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
+  holdBack, rgbOf, viewports, openedIn, servedWithA440, closing, tunerDrawn, placeOf, dragReference, referenceShown, fakeMicrophone, listensAndShows
 };
